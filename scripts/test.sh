@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test:
+#   1. the headless libraries and their tests under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   2. the threaded engine tests under ThreadSanitizer;
+#   3. the libFuzzer targets, each for a short bounded time;
+#   4. the full build (program, GUI tests under Xvfb, benchmarks built but not run), whose CTest
+#      summary closes the run.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+scripts/install-deps.sh
+
+jobs=$(nproc)
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+
+echo "== sanitizers: address, undefined"
+scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DQM_GUI=OFF -DQM_BENCH=OFF \
+  -DQM_SANITIZE=address,undefined
+ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 300
+
+echo "== sanitizer: thread"
+scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DQM_GUI=OFF -DQM_BENCH=OFF \
+  -DQM_SANITIZE=thread
+ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 300 -L threads \
+  --no-tests=ignore
+
+echo "== fuzz targets"
+CC=clang CXX=clang++ scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQM_GUI=OFF -DQM_BENCH=OFF -DQM_FUZZ=ON
+ctest --test-dir build-fuzz --output-on-failure -j "$jobs" --no-tests=ignore
+
+echo "== full build"
+scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
