@@ -1,0 +1,188 @@
+#pragma once
+// The state of the GUI side: one GuiState per process, one SessionState per sign-in, an
+// EntityState per served entity, a ClientEntry per online client with the cell of its RoomState.
+// Records are plain values changed by whole-value replacement in their cells (modifyCell), on
+// the GUI thread only. Widget fields are non-owning: the toolkit owns the windows.
+
+#include "shell/cell.h"
+
+#include <wx/treebase.h>
+
+#include <compare>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+class wxButton;
+class wxFrame;
+class wxHtmlWindow;
+class wxListCtrl;
+class wxNotebook;
+class wxPanel;
+class wxTaskBarIcon;
+class wxTextCtrl;
+class wxTreeCtrl;
+class wxWindow;
+
+namespace qm {
+
+struct CatPathItem;   // session/seller_event.h
+struct SelEntInfo;    // session/seller_event.h
+struct EngineConn;    // session/engine_conn.h
+
+// A read of a field that the state's variant does not have, or of the session before the first
+// "userSellers" notification. It ends the handler that made it; the entry points catch it.
+struct StateFault : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Credentials {
+    std::string login;
+    std::string password;
+    bool rememberPassword = false;
+    bool operator==(const Credentials&) const = default;
+};
+
+struct RoomInfo {
+    bool roomGuest = false;
+    std::vector<long long> roomSellers;  // a seller who joins goes in front
+    bool operator==(const RoomInfo&) const = default;
+};
+
+// The widgets of one room page.
+struct RoomGui {
+    wxPanel* pageWindow = nullptr;
+    wxListCtrl* billsList = nullptr;
+    wxHtmlWindow* historyView = nullptr;
+    wxWindow* pagePanel = nullptr;
+    wxButton* sendButton = nullptr;
+    wxButton* inviteButton = nullptr;
+    wxButton* billButton = nullptr;
+    wxButton* closeButton = nullptr;
+    wxTextCtrl* inputLine = nullptr;
+    bool operator==(const RoomGui&) const = default;
+};
+
+struct BillEntry {
+    double price = 0;
+    std::string paymentType;
+    std::string shortdescr;
+    std::string descr;
+    std::string status;
+    std::optional<std::string> mInfo;
+    bool operator==(const BillEntry&) const = default;
+};
+
+// The index of a room page in the rooms notebook, kept in step when pages are removed.
+using PageCell = Cell<int>;
+
+// The page of an open room: its page-index cell (absent: the page readers do nothing) and widgets.
+struct RoomPage {
+    std::optional<PageCell> pageCell;
+    RoomGui gui;
+};
+
+struct NoRoom {};
+struct RoomWaiting {
+    RoomInfo room;
+};
+struct RoomAccepting {
+    RoomInfo room;
+};
+struct RoomTaken {
+    RoomInfo room;
+};
+struct RoomOpen {
+    RoomInfo room;
+    RoomPage roomGui;
+    std::optional<std::map<long long, BillEntry>> bills;  // by billId
+};
+
+using RoomState = std::variant<NoRoom, RoomWaiting, RoomAccepting, RoomTaken, RoomOpen>;
+
+// The partial fields of RoomState; each throws StateFault on a variant without the field.
+const RoomInfo& room(const RoomState& state);
+const RoomPage& roomGui(const RoomState& state);
+const std::optional<std::map<long long, BillEntry>>& bills(const RoomState& state);
+
+// The ids of a client, attached to its roster item.
+struct RCliKey {
+    long long cliId = 0;
+    long long catId = 0;
+    long long entId = 0;
+    bool operator==(const RCliKey&) const = default;
+};
+
+// A node of the mirror of an entity's roster subtree; a new node goes before the first sibling
+// with a greater sort order.
+struct RCli {
+    long long key = 0;
+    long long order = 0;
+    long long extra = 0;
+    std::vector<RCli> children;
+};
+
+struct ClientKey {
+    long long cliId = 0;
+    long long catId = 0;
+    auto operator<=>(const ClientKey&) const = default;
+};
+
+struct ClientEntry {
+    wxTreeItemId cliItem;
+    std::string cliName;  // the client's name cut before its first at sign
+    Cell<RoomState> cliRoom;
+};
+
+// An entity's categories: catId to its tree item (absent until shown) and category path, and the
+// mirror of the entity's roster subtree.
+struct EntCategories {
+    std::map<long long, std::pair<std::optional<wxTreeItemId>, std::vector<CatPathItem>>> cats;
+    std::vector<RCli> mirror;
+};
+
+struct EntityState {
+    wxTreeItemId entItem;
+    EntCategories entCategories;
+    std::string entNick;
+    std::map<long long, std::string> entColleagues;  // seller id to nick
+    std::map<ClientKey, ClientEntry> entClients;
+};
+
+struct SessionState {
+    long long sessAccountId = 0;
+    std::vector<SelEntInfo> sessSellers;
+    std::map<long long, Cell<EntityState>> sessEntities;  // by entId
+};
+
+// A blinking roster item and the step that turns its colour.
+struct BlinkEntry {
+    wxTreeItemId item;
+    std::function<void()> step;
+};
+
+struct GuiState {
+    wxFrame* mainFrame = nullptr;
+    wxButton* signButton = nullptr;
+    wxTreeCtrl* rosterTree = nullptr;
+    wxTreeItemId rosterRoot;
+    wxNotebook* roomBook = nullptr;
+    wxTaskBarIcon* trayIcon = nullptr;
+    Cell<std::vector<PageCell>> pageCells;
+    Cell<std::vector<BlinkEntry>> blinkList;  // newest first
+    std::function<void()> drawAttention;
+    std::function<void()> stopTrayBlink;
+    Cell<Credentials> credentials;
+    Cell<std::optional<SessionState>> guiSession;  // empty: "Not initialised"
+    std::shared_ptr<EngineConn> guiConn;
+};
+
+// The current sign-in's state; throws StateFault("Not initialised") while there is none.
+const SessionState& session(const GuiState& gui);
+
+}  // namespace qm

@@ -1,0 +1,90 @@
+#include "platform/platform.h"
+
+#include "gui_test.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/msgdlg.h>
+#include <wx/textctrl.h>
+
+namespace qm {
+namespace {
+
+using test::answerNextDialog;
+using test::driveNextDialog;
+using test::shownDialogs;
+
+TEST(PlatformSwap, ReplacesTheEffectsAndRestoresThem) {
+    std::vector<std::string> opened;
+    {
+        Platform fake = platform();
+        fake.openUrl = [&](const std::string& url) { opened.push_back(url); };
+        PlatformSwap swap(fake);
+        platform().openUrl("https://example.org/a b");
+    }
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/a b"});
+    // The system effects are back: a further call does not reach the fake.
+    ASSERT_TRUE(platform().startProcess);
+    EXPECT_FALSE(platform().startProcess({}));
+    EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST(SystemPlatform, MessageBoxIsAnsweredAndRecordedByTheHarness) {
+    answerNextDialog(wxID_OK);
+    int id = platform().messageBox(nullptr, "Authentication failure", "Error", wxOK | wxICON_ERROR);
+    EXPECT_EQ(id, wxID_OK);
+    ASSERT_EQ(shownDialogs().size(), 1u);
+    EXPECT_EQ(shownDialogs()[0].title, "Error");
+    EXPECT_EQ(shownDialogs()[0].message, "Authentication failure");
+}
+
+TEST(SystemPlatform, StartsAProcessFromAnArgumentVectorWithoutAShell) {
+    // A shell would expand the variable and run the second command; an argument vector does not.
+    std::string marker = testing::TempDir() + "qm_platform_marker";
+    std::remove(marker.c_str());
+    ASSERT_TRUE(platform().startProcess({"/bin/echo", "$HOME; touch " + marker}));
+    test::pumpFor(std::chrono::milliseconds(200));
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    EXPECT_FALSE(platform().startProcess({"/nonexistent/program"}));
+}
+
+TEST(GuiHarness, DrivesAShownDialogFromInsideItsModalLoop) {
+    wxDialog dialog(nullptr, wxID_ANY, "Login");
+    auto* field = new wxTextCtrl(&dialog, wxID_ANY);
+    auto* ok = new wxButton(&dialog, wxID_ANY, "OK");
+    std::string typed;
+    ok->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) {
+        typed = field->GetValue().utf8_string();
+        dialog.EndModal(0);
+    });
+    bool wasShown = false;
+    driveNextDialog([&](wxDialog& d) {
+        wasShown = d.IsShown() && d.IsModal();
+        field->SetValue("seller");
+        test::click(*ok);
+    });
+    dialog.ShowModal();
+    EXPECT_TRUE(wasShown);
+    EXPECT_EQ(typed, "seller");
+    ASSERT_EQ(shownDialogs().size(), 1u);
+    EXPECT_EQ(shownDialogs()[0].title, "Login");
+    EXPECT_EQ(test::pendingDialogReplies(), 0u);
+}
+
+TEST(GuiHarness, PumpUntilIsBoundedInTime) {
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(test::pumpUntil([] { return false; }, std::chrono::milliseconds(100)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    int ticks = 0;
+    wxTheApp->CallAfter([&] { ++ticks; });
+    EXPECT_TRUE(test::pumpUntil([&] { return ticks == 1; }));
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,195 @@
+// The main of the GUI test programs: wxWidgets started once, the tests run from inside its event
+// loop, wx assertions turned into test failures and modal dialogs driven through a hook.
+#include "gui_test.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/timer.h>
+#include <wx/utils.h>
+#include <wx/weakref.h>
+
+#include <deque>
+#include <memory>
+#include <thread>
+
+namespace qm::test {
+namespace {
+
+struct Reply {
+    bool drive = false;
+    int id = wxID_CANCEL;
+    std::function<void(wxDialog&)> act;
+};
+
+std::deque<Reply>& replies() {
+    static std::deque<Reply> queue;
+    return queue;
+}
+
+std::vector<ShownDialog>& records() {
+    static std::vector<ShownDialog> shown;
+    return shown;
+}
+
+std::vector<std::unique_ptr<wxTimer>>& watchdogs() {
+    static std::vector<std::unique_ptr<wxTimer>> timers;
+    return timers;
+}
+
+std::string utf8(const wxString& s) { return std::string(s.utf8_str()); }
+
+ShownDialog describe(wxDialog& dialog) {
+    ShownDialog d;
+    d.className = utf8(dialog.GetClassInfo()->GetClassName());
+    d.title = utf8(dialog.GetTitle());
+    if (auto* box = dynamic_cast<wxMessageDialogBase*>(&dialog)) {
+        d.message = utf8(box->GetMessage());
+        // The extended message of a native box is the second part of the same text.
+        if (!box->GetExtendedMessage().empty())
+            d.message += "\n" + utf8(box->GetExtendedMessage());
+    }
+    return d;
+}
+
+// Fails the test and closes a driven dialog that is still open after the limit.
+void watch(wxDialog& dialog) {
+    wxWeakRef<wxDialog> target(&dialog);
+    auto timer = std::make_unique<wxTimer>();
+    std::string title = utf8(dialog.GetTitle());
+    timer->Bind(wxEVT_TIMER, [target, title](wxTimerEvent&) {
+        if (target && target->IsModal()) {
+            ADD_FAILURE() << "dialog \"" << title << "\" still open after "
+                          << kDialogLimit.count() << " ms";
+            target->EndModal(wxID_CANCEL);
+        }
+    });
+    timer->StartOnce(static_cast<int>(kDialogLimit.count()));
+    watchdogs().push_back(std::move(timer));
+}
+
+class DialogHook : public wxModalDialogHook {
+protected:
+    int Enter(wxDialog* dialog) override {
+        ShownDialog shown = describe(*dialog);
+        records().push_back(shown);
+        if (replies().empty()) {
+            ADD_FAILURE() << "unexpected dialog " << shown.className << " \"" << shown.title
+                          << "\": " << shown.message;
+            return wxID_CANCEL;
+        }
+        Reply reply = std::move(replies().front());
+        replies().pop_front();
+        if (!reply.drive) {
+            if (reply.act) reply.act(*dialog);
+            return reply.id;
+        }
+        wxWeakRef<wxDialog> target(dialog);
+        dialog->CallAfter([target, act = std::move(reply.act)] {
+            if (target) act(*target);
+        });
+        watch(*dialog);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+void failOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                  const wxString& msg) {
+    ADD_FAILURE_AT(utf8(file).c_str(), line)
+        << "wx assertion failed in " << utf8(func) << ": " << utf8(cond) << " " << utf8(msg);
+}
+
+class FreshDialogs : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override { clearDialogs(); }
+};
+
+int testStatus = 1;
+
+class TestApp : public wxApp {
+public:
+    bool OnInit() override {
+        SetExitOnFrameDelete(false);
+        wxSetAssertHandler(failOnAssert);
+        hook_.Register();
+        CallAfter([this] {
+            testStatus = RUN_ALL_TESTS();
+            ExitMainLoop();
+        });
+        return true;
+    }
+    int OnExit() override {
+        watchdogs().clear();
+        hook_.Unregister();
+        return wxApp::OnExit();
+    }
+    bool OnExceptionInMainLoop() override {
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "exception escaped an event handler: " << e.what();
+        } catch (...) {
+            ADD_FAILURE() << "unknown exception escaped an event handler";
+        }
+        return true;
+    }
+
+private:
+    DialogHook hook_;
+};
+
+}  // namespace
+
+void answerNextDialog(int id, std::function<void(wxDialog&)> inspect) {
+    replies().push_back(Reply{false, id, std::move(inspect)});
+}
+
+void driveNextDialog(std::function<void(wxDialog&)> act) {
+    replies().push_back(Reply{true, wxID_NONE, std::move(act)});
+}
+
+const std::vector<ShownDialog>& shownDialogs() { return records(); }
+
+void clearDialogs() {
+    records().clear();
+    replies().clear();
+}
+
+std::size_t pendingDialogReplies() { return replies().size(); }
+
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return done();
+        if (wxTheApp) wxTheApp->ProcessPendingEvents();
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+            loop->DispatchTimeout(5);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void pumpFor(std::chrono::milliseconds span) {
+    pumpUntil([] { return false; }, span);
+}
+
+void click(wxWindow& button) {
+    wxCommandEvent event(wxEVT_BUTTON, button.GetId());
+    event.SetEventObject(&button);
+    button.ProcessWindowEvent(event);
+}
+
+}  // namespace qm::test
+
+wxIMPLEMENT_APP_NO_MAIN(qm::test::TestApp);
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new qm::test::FreshDialogs);
+    int wxStatus = wxEntry(argc, argv);
+    return qm::test::testStatus != 0 ? qm::test::testStatus : wxStatus;
+}
