@@ -1,0 +1,6 @@
+qm_add_test(signin_update_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/version_order_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/http_fetch_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/http_server.cpp
+  LIBS signin
+  LABELS signin threads)
