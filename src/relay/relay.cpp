@@ -1,0 +1,155 @@
+#include "relay/relay.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "relay/relay_link.h"
+
+namespace qm {
+namespace {
+
+// A failing accept (out of descriptors, say) is tried again after this pause, not in a busy loop.
+constexpr int kAcceptPauseMs = 100;
+
+SSL_CTX* newClientContext() {
+    OPENSSL_init_ssl(0, nullptr);
+    SSL_CTX* tls = SSL_CTX_new(TLS_client_method());
+    if (!tls) return nullptr;
+    if (SSL_CTX_set_min_proto_version(tls, TLS1_2_VERSION) != 1 ||
+        SSL_CTX_set_default_verify_paths(tls) != 1) {
+        SSL_CTX_free(tls);
+        return nullptr;
+    }
+    SSL_CTX_set_verify(tls, SSL_VERIFY_PEER, nullptr);
+    return tls;
+}
+
+std::optional<in_addr> localAddress(const std::string& host) {
+    if (host.empty()) return in_addr{htonl(INADDR_ANY)};
+    return resolveIPv4(host);
+}
+
+// Binds the first free port from `first` upward (to 65534, or `first` alone above that).
+bool bindFirstFree(int fd, in_addr address, std::uint16_t first) {
+    for (unsigned port = first;; ++port) {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr = address;
+        addr.sin_port = htons(static_cast<std::uint16_t>(port));
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return true;
+        if (port >= 65534) return false;
+    }
+}
+
+std::uint16_t boundPort(int fd) {
+    sockaddr_in addr{};
+    socklen_t len = sizeof addr;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return 0;
+    return ntohs(addr.sin_port);
+}
+
+// OpenSSL writes to the server socket with write(); a server that went away must give EPIPE on
+// this thread, not a SIGPIPE that ends the process. Blocking it here leaves the rest of the
+// process as it was.
+void blockSigpipeOnThisThread() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+// Drops a SIGPIPE left pending on this thread by a write to a closed server connection.
+void discardPendingSigpipe() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    timespec now{0, 0};
+    while (sigtimedwait(&set, nullptr, &now) == SIGPIPE) {
+    }
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Relay>> startRelay(const RelayEnds& ends) {
+    SSL_CTX* tls = newClientContext();
+    if (!tls) return fail("cannot create the TLS context");
+    auto address = localAddress(ends.localHost);
+    if (!address) {
+        SSL_CTX_free(tls);
+        return fail("cannot resolve the local host \"" + ends.localHost + "\"");
+    }
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (listener < 0) {
+        SSL_CTX_free(tls);
+        return fail("cannot create the listening socket");
+    }
+    std::string why;
+    if (!bindFirstFree(listener, *address, ends.localPort))
+        why = "no free local port from " + std::to_string(ends.localPort);
+    else if (::listen(listener, 2) != 0)
+        why = "cannot listen";
+    int stop = why.empty() ? ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1;
+    if (why.empty() && stop < 0) why = "cannot create the stop descriptor";
+    if (!why.empty()) {
+        ::close(listener);
+        SSL_CTX_free(tls);
+        return fail(why);
+    }
+    return std::unique_ptr<Relay>(new Relay(tls, listener, stop, boundPort(listener), ends));
+}
+
+Relay::Relay(ssl_ctx_st* tls, int listener, int stop, std::uint16_t port, RelayEnds ends)
+    : tls_(tls), listener_(listener), stopFd_(stop), port_(port), ends_(std::move(ends)) {
+    thread_ = std::jthread([this](std::stop_token token) { run(token); });
+}
+
+Relay::~Relay() {
+    thread_.request_stop();
+    std::uint64_t one = 1;
+    while (::write(stopFd_, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+    thread_.join();
+    ::close(listener_);
+    ::close(stopFd_);
+    SSL_CTX_free(tls_);
+}
+
+void Relay::run(std::stop_token stop) {
+    blockSigpipeOnThisThread();
+    // Resolved at the first relayed connection and kept; a failed look-up is tried again at the
+    // next connection.
+    std::optional<in_addr> server;
+    while (!stop.stop_requested()) {
+        pollfd p[2] = {{listener_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
+        if (::poll(p, 2, -1) < 0 && errno != EINTR) {
+            ::poll(&p[1], 1, kAcceptPauseMs);
+            continue;
+        }
+        if (p[1].revents) break;
+        if (!p[0].revents) continue;
+        int client = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (client < 0) {
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
+                ::poll(&p[1], 1, kAcceptPauseMs);
+            continue;
+        }
+        // An empty server host could not be checked against a certificate: such a connection
+        // is closed like one to a host that does not resolve.
+        if (!server && !ends_.serverHost.empty()) server = resolveIPv4(ends_.serverHost);
+        if (server) relayLink(client, ServerEnd{ends_.serverHost, *server, ends_.serverPort}, tls_,
+                              stopFd_);
+        ::close(client);
+        discardPendingSigpipe();
+    }
+}
+
+}  // namespace qm

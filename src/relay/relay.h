@@ -1,0 +1,54 @@
+#pragma once
+// The local TLS relay: a listener on this machine whose every accepted TCP connection is carried,
+// one at a time, over TLS to the server and back. The session speaks plain XMPP to it.
+//
+// The server is verified against the default trust store (which honours SSL_CERT_FILE and
+// SSL_CERT_DIR), its certificate must name the configured server host, the host is sent as SNI,
+// and nothing below TLS 1.2 is accepted. A connection that cannot be resolved, connected or
+// verified is closed on the local side; the relay then serves the next one.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "codec/result.h"
+
+struct ssl_ctx_st;
+
+namespace qm {
+
+struct RelayEnds {
+    std::string localHost;        // address to listen on; "" means every local address
+    std::uint16_t localPort = 0;  // first port tried, upward to 65534; 0 lets the system choose
+    std::string serverHost;       // resolved to IPv4 at the first relayed connection
+    std::uint16_t serverPort = 0;
+};
+
+class Relay {
+public:
+    ~Relay();  // stops the relay thread promptly, ending any relayed connection
+    Relay(const Relay&) = delete;
+    Relay& operator=(const Relay&) = delete;
+
+    // The local port actually bound.
+    std::uint16_t port() const { return port_; }
+
+private:
+    friend Result<std::unique_ptr<Relay>> startRelay(const RelayEnds& ends);
+    Relay(ssl_ctx_st* tls, int listener, int stop, std::uint16_t port, RelayEnds ends);
+    void run(std::stop_token stop);
+
+    ssl_ctx_st* tls_;
+    int listener_;
+    int stopFd_;  // readable once the relay is being destroyed; every wait of the thread polls it
+    std::uint16_t port_;
+    RelayEnds ends_;
+    std::jthread thread_;
+};
+
+// Creates the TLS context, binds the first free port from ends.localPort upward on
+// ends.localHost, listens and starts the relay thread. The failure says which step failed.
+Result<std::unique_ptr<Relay>> startRelay(const RelayEnds& ends);
+
+}  // namespace qm

@@ -1,0 +1,2 @@
+qm_add_test(relay_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/relay_test.cpp
+            LIBS relay test_support LABELS relay threads)
