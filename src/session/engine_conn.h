@@ -107,21 +107,21 @@ struct SessionPlace {
 struct EngineConn {
     ~EngineConn();  // stops every session thread still running and waits for it
 
-    HandOverCell<SessionItem> connItems;
-    Channel<EngineRequest> connRequests;
-    std::unique_ptr<Session> connThread;  // the recorded session; GUI thread only
+    HandOverCell<SessionItem> connItems{};
+    Channel<EngineRequest> connRequests{};
+    std::unique_ptr<Session> connThread{};  // the recorded session; GUI thread only
     std::int32_t connNextId = 0;          // GUI thread only
-    std::map<std::string, ReplyHandler> connPending;  // GUI thread only
-    SessionAction connWake;
-    SessionAction onAuthFailure;
-    SessionAction onConnLost;
-    SessionAction onConnFailed;
-    SessionAction onConflict;
+    std::map<std::string, ReplyHandler> connPending{};  // GUI thread only
+    SessionAction connWake{};
+    SessionAction onAuthFailure{};
+    SessionAction onConnLost{};
+    SessionAction onConnFailed{};
+    SessionAction onConflict{};
 
     // Bookkeeping of the GUI thread: the next serial number, and closed sessions whose threads
     // may still be finishing (reaped once over, joined at the latest when the record goes).
     SessionSerial nextSerial = 1;
-    std::vector<std::unique_ptr<Session>> closing;
+    std::vector<std::unique_ptr<Session>> closing{};
 };
 
 // Queues one remote call under the next request id and files its handler. Never blocks or fails.

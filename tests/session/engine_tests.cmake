@@ -1,0 +1,8 @@
+# The session engine: the record and its links, stanza dispatch, sessions against a scripted
+# server on loopback and against a real XMPP server (Prosody) through the relay.
+qm_add_test(engine_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/engine_conn_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/engine_dispatch_test.cpp
+  LIBS session
+  LABELS threads)
