@@ -1,0 +1,303 @@
+#include "codec/stream_reader.h"
+
+#include <expat.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace qm {
+
+namespace {
+
+// A partial token this large has the parser rescan it on every feed; past it, bytes are
+// collected until the token has grown by a quarter before the parser sees them again, so a
+// hostile endless tag costs linear time, not quadratic.
+constexpr size_t largeToken = 64u << 10;
+
+enum class Phase { BeforeStream, InStream, Terminal };
+
+}  // namespace
+
+struct StreamParser::State {
+    XML_Parser parser = nullptr;
+    Phase phase = Phase::BeforeStream;
+    std::deque<StreamEvent> ready;
+    std::optional<StreamEvent> terminal;  // set once; handed out after the ready stanzas
+
+    int depth = 0;             // open elements, the stream element included
+    bool inOurStream = false;  // depth 1 is the stream element whose id was taken
+    std::vector<Tree> open;    // the stanza being built, outermost first
+    std::string text;          // character data not yet added to open.back()
+
+    long long fed = 0;          // bytes given to feed()
+    long long mark = 0;         // start of the current stanza, or of what follows the last event
+    long long lastEvent = 0;    // where the parser last reported something
+    std::string held;           // bytes collected while a large token is pending
+
+    void end(StreamEvent event) {
+        if (terminal) return;
+        terminal = std::move(event);
+        phase = Phase::Terminal;
+        open.clear();
+        text.clear();
+        held.clear();
+        XML_StopParser(parser, XML_FALSE);
+    }
+    void failWith(std::string message) { end(Failure{std::move(message)}); }
+
+    void parse(const char* data, size_t size);
+
+    // Bytes the parser holds for a stanza (or a token) not yet complete are bounded.
+    void checkSize() {
+        if (!terminal && fed - mark > static_cast<long long>(maxStanzaBytes)) {
+            failWith("a stanza is larger than 16 MiB");
+        }
+    }
+
+    long long here() const { return XML_GetCurrentByteIndex(parser); }
+
+    void flushText() {
+        if (text.empty() || open.empty()) return;
+        open.back().children.push_back(Tree{TXNode{std::move(text)}, {}});
+        text.clear();
+    }
+
+    // Every report from the parser passes here first; false once the stream is terminal.
+    bool noteEvent() {
+        if (phase == Phase::Terminal) return false;
+        const long long at = here();
+        lastEvent = at + XML_GetCurrentByteCount(parser);
+        if (open.empty()) {
+            mark = at;
+        } else if (at - mark > static_cast<long long>(maxStanzaBytes)) {
+            failWith("a stanza is larger than 16 MiB");
+            return false;
+        }
+        return true;
+    }
+};
+
+struct StreamParser::Handlers {
+    static State& of(void* data) { return *static_cast<State*>(data); }
+
+    static void XMLCALL start(void* data, const XML_Char* name, const XML_Char** atts) {
+        State& s = of(data);
+        if (!s.noteEvent()) return;
+        if (++s.depth > maxStreamDepth) {
+            s.failWith("elements are nested deeper than 256");
+            return;
+        }
+        if (s.depth == 1) {
+            if (std::strcmp(name, "stream:stream") != 0) return;
+            for (const XML_Char** a = atts; *a; a += 2) {
+                if (std::strcmp(a[0], "id") == 0) {
+                    s.inOurStream = true;
+                    s.phase = Phase::InStream;
+                    s.ready.push_back(StreamOpened{a[1]});
+                    break;
+                }
+            }
+            return;
+        }
+        if (!s.inOurStream) return;
+        s.flushText();
+        Attrs list;
+        size_t count = 0;
+        while (atts[count]) count += 2;
+        list.reserve(count / 2);
+        for (const XML_Char** a = atts; *a; a += 2) list.emplace_back(a[0], a[1]);
+        s.open.push_back(Tree{ELNode{name, std::move(list)}, {}});
+    }
+
+    static void XMLCALL end(void* data, const XML_Char*) {
+        State& s = of(data);
+        if (!s.noteEvent()) return;
+        const int depth = s.depth--;
+        if (depth == 1) {
+            if (s.inOurStream) s.end(StreamEnd{});
+            return;
+        }
+        if (!s.inOurStream) return;
+        s.flushText();
+        Tree done = std::move(s.open.back());
+        s.open.pop_back();
+        if (s.open.empty()) {
+            s.ready.push_back(std::move(done));
+            s.mark = s.lastEvent;
+        } else {
+            s.open.back().children.push_back(std::move(done));
+        }
+    }
+
+    static void XMLCALL characters(void* data, const XML_Char* chars, int len) {
+        State& s = of(data);
+        if (!s.noteEvent()) return;
+        if (s.open.empty()) return;  // white space between stanzas is dropped
+        s.text.append(chars, static_cast<size_t>(len));
+    }
+
+    static void XMLCALL instruction(void* data, const XML_Char* target, const XML_Char* text) {
+        State& s = of(data);
+        if (!s.noteEvent()) return;
+        if (s.open.empty()) return;
+        s.flushText();
+        s.open.back().children.push_back(Tree{PINode{target, text}, {}});
+    }
+
+    static void XMLCALL comment(void* data, const XML_Char* text) {
+        State& s = of(data);
+        if (!s.noteEvent()) return;
+        if (s.open.empty()) return;
+        s.flushText();
+        s.open.back().children.push_back(Tree{CXNode{text}, {}});
+    }
+
+    // Declarations are refused outright: entity expansion is how a small document becomes a huge
+    // one, and the server has no reason to send any.
+    static void XMLCALL doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+        of(data).failWith("the stream carries a document type declaration");
+    }
+
+    static void XMLCALL entity(void* data, const XML_Char*, int, const XML_Char*, int,
+                               const XML_Char*, const XML_Char*, const XML_Char*,
+                               const XML_Char*) {
+        of(data).failWith("the stream carries an entity declaration");
+    }
+};
+
+StreamParser::StreamParser() : s_(std::make_unique<State>()) {
+    // Declaring the encoding makes the parser check UTF-8 whatever the document declares.
+    s_->parser = XML_ParserCreate("UTF-8");
+    if (!s_->parser) throw std::bad_alloc();
+    XML_Parser p = s_->parser;
+    XML_SetUserData(p, s_.get());
+    XML_SetElementHandler(p, Handlers::start, Handlers::end);
+    XML_SetCharacterDataHandler(p, Handlers::characters);
+    XML_SetProcessingInstructionHandler(p, Handlers::instruction);
+    XML_SetCommentHandler(p, Handlers::comment);
+    XML_SetStartDoctypeDeclHandler(p, Handlers::doctype);
+    XML_SetEntityDeclHandler(p, Handlers::entity);
+    XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
+    // Without this the parser may hold back a complete stanza until more bytes arrive.
+    XML_SetReparseDeferralEnabled(p, XML_FALSE);
+}
+
+StreamParser::~StreamParser() { XML_ParserFree(s_->parser); }
+
+namespace {
+
+std::string parserFailure(XML_Parser p) {
+    return "ill-formed XML at line " + std::to_string(XML_GetCurrentLineNumber(p)) + ", column " +
+           std::to_string(XML_GetCurrentColumnNumber(p)) + ": " +
+           XML_ErrorString(XML_GetErrorCode(p));
+}
+
+}  // namespace
+
+void StreamParser::State::parse(const char* data, size_t size) {
+    // The parser takes an int length.
+    constexpr size_t slice = 1u << 30;
+    while (size > 0 && !terminal) {
+        const size_t n = std::min(size, slice);
+        if (XML_Parse(parser, data, static_cast<int>(n), XML_FALSE) == XML_STATUS_ERROR &&
+            !terminal) {
+            failWith(parserFailure(parser));
+        }
+        data += n;
+        size -= n;
+    }
+}
+
+void StreamParser::feed(const char* data, size_t size) {
+    State& s = *s_;
+    if (s.terminal || size == 0) return;
+    const long long pending = s.fed - s.lastEvent;
+    s.fed += static_cast<long long>(size);
+    if (pending >= static_cast<long long>(largeToken) || !s.held.empty()) {
+        s.held.append(data, size);
+        if (static_cast<long long>(s.held.size()) < pending / 4) {
+            s.checkSize();
+            return;
+        }
+        data = s.held.data();
+        size = s.held.size();
+    }
+    s.parse(data, size);
+    s.held.clear();
+    s.checkSize();
+}
+
+void StreamParser::finish() {
+    State& s = *s_;
+    if (s.terminal) return;
+    if (!s.held.empty()) {
+        const std::string rest = std::move(s.held);
+        s.held.clear();
+        s.parse(rest.data(), rest.size());
+        if (s.terminal) return;
+    }
+    s.failWith(s.phase == Phase::BeforeStream
+                   ? "the stream ended before a stream:stream element with an id"
+                   : "the stream ended before the server closed it");
+}
+
+std::optional<StreamEvent> StreamParser::next() {
+    State& s = *s_;
+    if (!s.ready.empty()) {
+        StreamEvent event = std::move(s.ready.front());
+        s.ready.pop_front();
+        return event;
+    }
+    return s.terminal;
+}
+
+bool StreamParser::terminal() const { return s_->terminal.has_value(); }
+
+StreamReader::StreamReader(ByteSource source, size_t chunkSize)
+    : source_(std::move(source)), buffer_(chunkSize ? chunkSize : 1) {}
+
+StreamEvent StreamReader::pull() {
+    for (;;) {
+        if (auto event = parser_.next()) return std::move(*event);
+        const size_t n = source_(buffer_.data(), buffer_.size());
+        if (n == 0) {
+            parser_.finish();
+        } else {
+            parser_.feed(buffer_.data(), std::min(n, buffer_.size()));
+        }
+    }
+}
+
+Result<std::string> StreamReader::streamId() {
+    while (!id_) {
+        StreamEvent event = pull();
+        if (auto* opened = std::get_if<StreamOpened>(&event)) {
+            id_ = Result<std::string>(std::move(opened->id));
+        } else if (auto* failure = std::get_if<Failure>(&event)) {
+            id_ = Result<std::string>(*failure);
+        }
+        // Neither a stanza nor the end can come before the stream has opened.
+    }
+    return *id_;
+}
+
+StreamItem StreamReader::next() {
+    if (!id_) {
+        auto id = streamId();
+        if (!id) return id.failure();
+    }
+    StreamEvent event = pull();
+    if (auto* tree = std::get_if<Tree>(&event)) return std::move(*tree);
+    if (auto* failure = std::get_if<Failure>(&event)) return std::move(*failure);
+    return StreamEnd{};
+}
+
+StreamItem skipToReply(const Tree& sent, StreamReader& reader) {
+    for (;;) {
+        StreamItem item = reader.next();
+        const auto* stanza = std::get_if<Tree>(&item);
+        if (!stanza || isReply(sent, *stanza)) return item;
+    }
+}
+
+}  // namespace qm

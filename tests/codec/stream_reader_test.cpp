@@ -1,0 +1,304 @@
+#include "codec/stream_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <stdexcept>
+
+namespace qm {
+namespace {
+
+// A server stream as recorded: declaration, keep-alive white space, the login replies, a
+// notification whose text is split by references and a CDATA section, and the closing tag.
+const std::string recorded =
+    "<?xml version='1.0' encoding='UTF-8'?>\n"
+    "<stream:stream xmlns:stream='http://etherx.jabber.org/streams' xmlns='jabber:client' "
+    "id='5f3a9c21' from='chat.example.net' version='1.0'>"
+    "<iq type='result' id='auth1'><query xmlns='jabber:iq:auth'><username>seller7</username>"
+    "<digest/><resource/></query></iq>  \n"
+    "<iq type='result' id='auth2'/> "
+    "<message from='chat.example.net' to='seller7@chat.example.net'>"
+    "<data xmlns='quillmere:notify'><methodCall><methodName>sellerClientMessage</methodName>"
+    "<params><param><value><struct>"
+    "<member><name>entId</name><value><i4>3</i4></value></member>"
+    "<member><name>text</name><value><string>caf\xC3\xA9 &amp; <![CDATA[<b>]]> &#x20AC;&lt;3"
+    "</string></value></member>"
+    "</struct></value></param></params></methodCall></data></message>"
+    "<iq type='error' id='17'><error type='cancel'><service-unavailable "
+    "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></iq>"
+    "</stream:stream>";
+
+struct Read {
+    std::vector<StreamEvent> events;
+    bool operator==(const Read&) const = default;
+};
+
+// Feeds the bytes in the given pieces, then takes every ready event after each piece.
+Read feedPieces(const std::string& bytes, const std::vector<size_t>& cuts) {
+    StreamParser parser;
+    Read read;
+    size_t from = 0;
+    auto take = [&] {
+        while (auto event = parser.next()) {
+            const bool last = !std::holds_alternative<StreamOpened>(*event) &&
+                              !std::holds_alternative<Tree>(*event);
+            read.events.push_back(std::move(*event));
+            if (last) return true;
+        }
+        return false;
+    };
+    for (const size_t cut : cuts) {
+        parser.feed(bytes.data() + from, cut - from);
+        from = cut;
+        if (take()) return read;
+    }
+    parser.feed(bytes.data() + from, bytes.size() - from);
+    if (take()) return read;
+    parser.finish();
+    take();
+    return read;
+}
+
+Tree element(const std::string& name, Attrs atts, std::vector<Tree> children = {}) {
+    return mkElement(name, std::move(atts), std::move(children));
+}
+
+TEST(StreamReader, RecordedStreamGivesIdAndStanzas) {
+    const Read read = feedPieces(recorded, {});
+    ASSERT_EQ(read.events.size(), 6u);
+    EXPECT_EQ(read.events[0], StreamEvent(StreamOpened{"5f3a9c21"}));
+    EXPECT_EQ(read.events[1],
+              StreamEvent(element(
+                  "iq", {{"type", "result"}, {"id", "auth1"}},
+                  {element("query", {{"xmlns", "jabber:iq:auth"}},
+                           {mkTextElement("username", "seller7"), element("digest", {}),
+                            element("resource", {})})})));
+    EXPECT_EQ(read.events[2], StreamEvent(element("iq", {{"type", "result"}, {"id", "auth2"}})));
+    // The text split by references and CDATA is one node.
+    const Tree& message = std::get<Tree>(read.events[3]);
+    const Tree& string = message.children.at(0).children.at(0).children.at(1).children.at(0)
+                             .children.at(0).children.at(0).children.at(1).children.at(1)
+                             .children.at(0);
+    EXPECT_EQ(string, mkTextElement("string", "caf\xC3\xA9 & <b> \xE2\x82\xAC<3"));
+    EXPECT_EQ(elname(std::get<Tree>(read.events[4])), "iq");
+    EXPECT_EQ(read.events[5], StreamEvent(StreamEnd{}));
+}
+
+TEST(StreamReader, SameResultWhateverTheSplit) {
+    const Read whole = feedPieces(recorded, {});
+    std::vector<size_t> everyByte;
+    for (size_t i = 1; i < recorded.size(); ++i) everyByte.push_back(i);
+    EXPECT_EQ(feedPieces(recorded, everyByte), whole);
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::mt19937 random(seed);
+        std::vector<size_t> cuts;
+        for (size_t at = 0;;) {
+            at += 1 + random() % 40;
+            if (at >= recorded.size()) break;
+            cuts.push_back(at);
+        }
+        EXPECT_EQ(feedPieces(recorded, cuts), whole) << "seed " << seed;
+    }
+}
+
+// A byte source over a text that gives at most `chunk` bytes per call and counts what it gave.
+struct Source {
+    std::string bytes;
+    size_t chunk = 1;
+    size_t given = 0;
+    ByteSource source() {
+        return [this](char* buffer, size_t size) {
+            const size_t n = std::min({size, chunk, bytes.size() - given});
+            bytes.copy(buffer, n, given);
+            given += n;
+            return n;
+        };
+    }
+};
+
+TEST(StreamReader, HandsOutEachStanzaRightAfterItsLastByte) {
+    // Where each stanza's last byte is in the recorded stream.
+    std::vector<size_t> ends;
+    for (const std::string close : {"</iq>", "id='auth2'/>", "</message>", "</iq>"}) {
+        const size_t from = ends.empty() ? 0 : ends.back();
+        ends.push_back(recorded.find(close, from) + close.size());
+    }
+    Source source{recorded};
+    StreamReader reader(source.source());
+    ASSERT_EQ(reader.streamId(), Result<std::string>("5f3a9c21"));
+    EXPECT_EQ(source.given, recorded.find("version='1.0'>") + 14);
+    for (const size_t end : ends) {
+        const StreamItem item = reader.next();
+        ASSERT_TRUE(std::holds_alternative<Tree>(item));
+        EXPECT_EQ(source.given, end) << printTree(std::get<Tree>(item));
+    }
+    EXPECT_EQ(reader.next(), StreamItem(StreamEnd{}));
+    EXPECT_EQ(source.given, recorded.size());
+    EXPECT_EQ(reader.next(), StreamItem(StreamEnd{}));
+}
+
+TEST(StreamReader, PullsInChunksAndKeepsTheId) {
+    Source source{recorded, 4096};
+    StreamReader reader(source.source());
+    int stanzas = 0;
+    while (std::holds_alternative<Tree>(reader.next())) ++stanzas;
+    EXPECT_EQ(stanzas, 4);
+    EXPECT_EQ(reader.streamId(), Result<std::string>("5f3a9c21"));
+}
+
+TEST(StreamReader, SkipToReplyDropsOtherStanzas) {
+    Source source{recorded, 7};
+    StreamReader reader(source.source());
+    const StreamItem reply = skipToReply(mkIq("auth2", "set", "chat.example.net", {}), reader);
+    EXPECT_EQ(reply, StreamItem(element("iq", {{"type", "result"}, {"id", "auth2"}})));
+    EXPECT_EQ(elname(std::get<Tree>(reader.next())), "message");
+    // A message with the id of an iq is no reply to it; the stream ends without one.
+    EXPECT_EQ(skipToReply(mkIq("16", "get", "x", {}), reader), StreamItem(StreamEnd{}));
+}
+
+TEST(StreamReader, SourceFailurePassesOut) {
+    StreamReader reader([](char*, size_t) -> size_t { throw std::runtime_error("stopped"); });
+    EXPECT_THROW(reader.streamId(), std::runtime_error);
+}
+
+const std::string opening =
+    "<stream:stream xmlns:stream='http://etherx.jabber.org/streams' id='s1'>";
+
+std::string nested(int depth) {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += "<a>";
+    for (int i = 0; i < depth; ++i) s += "</a>";
+    return s;
+}
+
+// The events read from a whole input, fed in pieces of `chunk` bytes.
+std::vector<StreamEvent> readAll(const std::string& bytes, size_t chunk) {
+    std::vector<size_t> cuts;
+    for (size_t at = chunk; at < bytes.size(); at += chunk) cuts.push_back(at);
+    return feedPieces(bytes, cuts).events;
+}
+
+struct HostileCase {
+    const char* why;
+    std::string bytes;
+    int stanzasBefore;        // stanzas handed out before the failure
+    std::string failureHas;   // part of the failure text
+};
+
+TEST(StreamReader, HostileInputsEndWithAFailure) {
+    const std::string laughs =
+        "<?xml version='1.0'?><!DOCTYPE s [<!ENTITY a 'aaaaaaaaaa'><!ENTITY b '&a;&a;&a;&a;'>]>";
+    const HostileCase cases[] = {
+        {"nesting past 256", opening + nested(256), 0, "nested deeper than 256"},
+        {"DOCTYPE with entities", laughs + opening + "<m>&b;</m>", 0, "document type"},
+        {"DOCTYPE after a stanza is ill-formed", opening + "<m/><!DOCTYPE x>", 1, "ill-formed"},
+        {"invalid UTF-8", opening + "<m>\xC3\x28</m>", 0, "ill-formed"},
+        {"over-long UTF-8", opening + "<m>\xC0\xBC</m>", 0, "ill-formed"},
+        {"Latin-1 declared, still read as UTF-8",
+         "<?xml version='1.0' encoding='ISO-8859-1'?>" + opening + "<m>caf\xE9</m>", 0,
+         "ill-formed"},
+        {"truncated inside a stanza", opening + "<m/><m><b>x", 1, "ended before the server closed"},
+        {"truncated between stanzas", opening + "<m/>", 1, "ended before the server closed"},
+        {"stream without id", "<stream:stream xmlns:stream='x'><m/></stream:stream>", 0,
+         "before a stream:stream element with an id"},
+        {"other prefix", "<s:stream xmlns:s='http://etherx.jabber.org/streams' id='1'><m/>", 0,
+         "before a stream:stream element with an id"},
+        {"empty input", "", 0, "before a stream:stream element with an id"},
+        {"mismatched tags", opening + "<m></n>", 0, "ill-formed"},
+        {"undefined entity", opening + "<m>&nbsp;</m>", 0, "ill-formed"},
+        {"NUL byte", opening + std::string("<m>\0</m>", 8), 0, "ill-formed"},
+    };
+    for (const auto& c : cases) {
+        for (const size_t chunk : {size_t(1), size_t(4096)}) {
+            const auto events = readAll(c.bytes, chunk);
+            ASSERT_FALSE(events.empty()) << c.why;
+            int stanzas = 0;
+            for (const auto& e : events) stanzas += std::holds_alternative<Tree>(e);
+            EXPECT_EQ(stanzas, c.stanzasBefore) << c.why;
+            const auto* failure = std::get_if<Failure>(&events.back());
+            ASSERT_NE(failure, nullptr) << c.why;
+            EXPECT_NE(failure->text.find(c.failureHas), std::string::npos)
+                << c.why << ": " << failure->text;
+        }
+    }
+}
+
+TEST(StreamReader, NestingUpTo256IsRead) {
+    // The stream element is the first level.
+    const auto events = readAll(opening + nested(255) + "</stream:stream>", 4096);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_TRUE(std::holds_alternative<Tree>(events[1]));
+    EXPECT_EQ(events[2], StreamEvent(StreamEnd{}));
+}
+
+TEST(StreamReader, OversizedStanzasFailPromptly) {
+    const auto started = std::chrono::steady_clock::now();
+    const std::string big(maxStanzaBytes, 'x');
+    const std::string inputs[] = {
+        opening + "<m>" + big + "</m>",           // long text
+        opening + "<m a='" + big + "'/>",         // a start tag that never ends
+        opening + "<m><!--" + big + "--></m>",    // a comment inside a stanza
+    };
+    for (const auto& input : inputs) {
+        for (const size_t chunk : {size_t(1024), size_t(65536), input.size()}) {
+            const auto events = readAll(input, chunk);
+            const auto* failure = std::get_if<Failure>(&events.back());
+            ASSERT_NE(failure, nullptr) << input.substr(0, 100);
+            EXPECT_EQ(failure->text, "a stanza is larger than 16 MiB");
+        }
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+}
+
+TEST(StreamReader, LargeStanzasBelowTheBoundAreRead) {
+    const std::string text(1 << 20, 'x');
+    const std::string value(300 << 10, 'v');
+    const std::string input = opening + "<m>" + text + "</m><m a='" + value + "'/><m/>" +
+                              "</stream:stream>";
+    const auto events = readAll(input, 4096);
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(std::get<Tree>(events[1]), mkTextElement("m", text));
+    EXPECT_EQ(std::get<Tree>(events[2]), element("m", {{"a", value}}));
+    EXPECT_EQ(events[4], StreamEvent(StreamEnd{}));
+}
+
+TEST(StreamReader, StanzaContentIsKeptAsRead) {
+    const auto events =
+        readAll(opening + "<m> <?pi x?><!--c--><b>1</b>\n</m><!--between--><?pi?></stream:stream>",
+                3);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(std::get<Tree>(events[1]),
+              element("m", {},
+                      {mkText(" "), Tree{PINode{"pi", "x"}, {}}, Tree{CXNode{"c"}, {}},
+                       mkTextElement("b", "1"), mkText("\n")}));
+}
+
+TEST(StreamReader, StaysTerminal) {
+    StreamParser parser;
+    parser.feed(opening + "<m/></stream:stream><junk");
+    EXPECT_TRUE(parser.terminal());
+    EXPECT_TRUE(std::holds_alternative<StreamOpened>(*parser.next()));
+    EXPECT_TRUE(std::holds_alternative<Tree>(*parser.next()));
+    EXPECT_EQ(parser.next(), StreamEvent(StreamEnd{}));
+    parser.feed("<m/>");
+    parser.finish();
+    EXPECT_EQ(parser.next(), StreamEvent(StreamEnd{}));
+
+    StreamParser failed;
+    failed.feed("<<");
+    const auto failure = failed.next();
+    ASSERT_TRUE(failure && std::holds_alternative<Failure>(*failure));
+    failed.feed(opening);
+    EXPECT_EQ(failed.next(), failure);
+}
+
+TEST(StreamReader, IdIsTheAttributeValueAsRead) {
+    const auto events = readAll(
+        "<?xml version='1.0'?>\n  <stream:stream from='x' id='a&amp;b&#x20;c'><m/></stream:stream>",
+        5);
+    EXPECT_EQ(events.front(), StreamEvent(StreamOpened{"a&b c"}));
+}
+
+}  // namespace
+}  // namespace qm
