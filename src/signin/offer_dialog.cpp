@@ -1,0 +1,52 @@
+#include "signin/offer_dialog.h"
+
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include <memory>
+
+namespace qm {
+
+void offerDialog(wxWindow* parent, const std::string& title, const std::string& message,
+                 const std::string& actionLabel, const std::function<void()>& action) {
+    auto* dialog = new wxDialog(parent, wxID_ANY, wxString::FromUTF8(title), wxDefaultPosition,
+                                wxDefaultSize,
+                                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL |
+                                    wxCLIP_CHILDREN);
+    auto* panel = new wxPanel(dialog);
+    auto* actionButton = new wxButton(panel, wxID_OK, wxString::FromUTF8(actionLabel));
+    auto* cancelButton = new wxButton(panel, wxID_CANCEL, wxEmptyString);
+
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(new wxStaticText(panel, wxID_ANY, wxString::FromUTF8(message)), 0, wxBOTTOM, 10);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(actionButton, 0, wxRIGHT, 10);
+    row->Add(cancelButton);
+    column->Add(row, 0, wxALIGN_CENTER_HORIZONTAL);
+    auto* margin = new wxBoxSizer(wxVERTICAL);
+    margin->Add(column, 1, wxEXPAND | wxALL, 10);
+    panel->SetSizer(margin);
+    auto* fill = new wxBoxSizer(wxVERTICAL);
+    fill->Add(panel, 1, wxEXPAND);
+    dialog->SetSizerAndFit(fill);
+
+    actionButton->SetFocus();
+    dialog->CenterOnParent(wxBOTH);
+    // The handler may outlive this call until the toolkit deletes the dialog; it acts only while
+    // the modal loop runs.
+    auto over = std::make_shared<bool>(false);
+    actionButton->Bind(wxEVT_BUTTON, [dialog, action, over](wxCommandEvent&) {
+        if (*over) return;
+        *over = true;
+        if (action) action();
+        dialog->EndModal(0);
+    });
+    dialog->ShowModal();
+    *over = true;
+    dialog->Destroy();
+}
+
+}  // namespace qm
