@@ -42,7 +42,10 @@ std::optional<Reading<std::uint32_t>> readMagnitude(std::string_view s, std::siz
     std::uint32_t m = 0;
     char marker = at(s, i + 1);
     if (s[i] == '0' && (marker == 'x' || marker == 'X') && hexValue(at(s, i + 2)) >= 0)
-        return Reading<std::uint32_t>{m, accumulate(s, i + 2, 16, m)};
+    {
+        std::size_t end = accumulate(s, i + 2, 16, m);
+        return Reading<std::uint32_t>{m, end};
+    }
     if (s[i] == '0' && (marker == 'o' || marker == 'O') && isOctal(at(s, i + 2))) {
         std::size_t end = accumulate(s, i + 2, 8, m);
         return Reading<std::uint32_t>{m, end};
