@@ -2,5 +2,7 @@ if(QM_GUI)
   qm_add_gui_test(signin_gui_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/login_dialog_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/offer_dialog_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/update_check_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/http_server.cpp
     LIBS gui_test_main signin)
 endif()
