@@ -1,2 +1,4 @@
 qm_add_test(relay_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/relay_test.cpp
             LIBS relay test_support LABELS relay threads)
+qm_add_test(engine_init_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine_init_test.cpp
+            LIBS session test_support LABELS relay threads)

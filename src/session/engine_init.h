@@ -1,0 +1,20 @@
+#pragma once
+// Start-up of the engine: the program's one local TLS relay and the port it bound, which every
+// sign-in connects to.
+
+#include <cstdint>
+
+#include "session/config.h"
+
+namespace qm {
+
+// Starts the relay on "local-host" from "local-port" upward, towards "host" and "port" (section
+// "server"). This is the first use of the configuration, so a bad file or setting raises its
+// ConfigError here; a relay that cannot start raises FatalError "Could not initialise SSL".
+// Once a relay runs, further calls do nothing.
+void initEngine(const Settings& s = settings());
+
+// The port the relay bound; FatalError "SSL is not initialised" before initEngine succeeded.
+std::uint16_t relayPort();
+
+}  // namespace qm
