@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace qm {
 
@@ -26,8 +27,17 @@ struct StreamParser::State {
 
     int depth = 0;             // open elements, the stream element included
     bool inOurStream = false;  // depth 1 is the stream element whose id was taken
-    std::vector<Tree> open;    // the stanza being built, outermost first
-    std::string text;          // character data not yet added to open.back()
+    // The stanza being built: its open elements, outermost first, each with where its children
+    // start in `children`, which holds the finished children of all open elements in order.
+    // Both are reused from stanza to stanza, so an element costs one exact allocation for its
+    // child list when it ends.
+    struct Open {
+        ELNode element;
+        size_t firstChild;
+    };
+    std::vector<Open> open;
+    std::vector<Tree> children;
+    std::string text;  // character data not yet added as a child of open.back()
 
     long long fed = 0;          // bytes given to feed()
     long long mark = 0;         // start of the current stanza, or of what follows the last event
@@ -39,6 +49,7 @@ struct StreamParser::State {
         terminal = std::move(event);
         phase = Phase::Terminal;
         open.clear();
+        children.clear();
         text.clear();
         held.clear();
         XML_StopParser(parser, XML_FALSE);
@@ -58,7 +69,7 @@ struct StreamParser::State {
 
     void flushText() {
         if (text.empty() || open.empty()) return;
-        open.back().children.push_back(Tree{TXNode{std::move(text)}, {}});
+        children.push_back(Tree{TXNode{std::move(text)}, {}});
         text.clear();
     }
 
@@ -106,7 +117,7 @@ struct StreamParser::Handlers {
         while (atts[count]) count += 2;
         list.reserve(count / 2);
         for (const XML_Char** a = atts; *a; a += 2) list.emplace_back(a[0], a[1]);
-        s.open.push_back(Tree{ELNode{name, std::move(list)}, {}});
+        s.open.push_back({ELNode{name, std::move(list)}, s.children.size()});
     }
 
     static void XMLCALL end(void* data, const XML_Char*) {
@@ -119,13 +130,17 @@ struct StreamParser::Handlers {
         }
         if (!s.inOurStream) return;
         s.flushText();
-        Tree done = std::move(s.open.back());
+        const auto first = s.children.begin() + static_cast<std::ptrdiff_t>(s.open.back().firstChild);
+        Tree done{std::move(s.open.back().element),
+                  std::vector<Tree>(std::make_move_iterator(first),
+                                    std::make_move_iterator(s.children.end()))};
+        s.children.erase(first, s.children.end());
         s.open.pop_back();
         if (s.open.empty()) {
             s.ready.push_back(std::move(done));
             s.mark = s.lastEvent;
         } else {
-            s.open.back().children.push_back(std::move(done));
+            s.children.push_back(std::move(done));
         }
     }
 
@@ -141,7 +156,7 @@ struct StreamParser::Handlers {
         if (!s.noteEvent()) return;
         if (s.open.empty()) return;
         s.flushText();
-        s.open.back().children.push_back(Tree{PINode{target, text}, {}});
+        s.children.push_back(Tree{PINode{target, text}, {}});
     }
 
     static void XMLCALL comment(void* data, const XML_Char* text) {
@@ -149,7 +164,7 @@ struct StreamParser::Handlers {
         if (!s.noteEvent()) return;
         if (s.open.empty()) return;
         s.flushText();
-        s.open.back().children.push_back(Tree{CXNode{text}, {}});
+        s.children.push_back(Tree{CXNode{text}, {}});
     }
 
     // Declarations are refused outright: entity expansion is how a small document becomes a huge
