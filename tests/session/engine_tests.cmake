@@ -6,3 +6,10 @@ qm_add_test(engine_tests
     ${CMAKE_CURRENT_LIST_DIR}/engine_dispatch_test.cpp
   LIBS session
   LABELS threads)
+
+qm_add_test(session_fake_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/session_fake_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/session_fake_server.cpp
+  LIBS session
+  LABELS threads)
