@@ -148,6 +148,10 @@ bool typeIs(const Tree& stanza, std::string_view type) {
 
 }  // namespace
 
+void appendEscapedText(std::string& out, std::string_view text) { writeEscaped<false>(out, text); }
+
+void appendEscapedAttribute(std::string& out, std::string_view value) { writeEscaped<true>(out, value); }
+
 std::string printTree(const Tree& tree) {
     std::string out;
     writeNode(out, tree);

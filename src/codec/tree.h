@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -57,6 +58,9 @@ struct NotAnElement : std::logic_error {
 // Printing.
 std::string printTree(const Tree& tree);
 std::string streamHeader(const std::string& domain);
+// The printer's escapes, appended to `out`: of text content and of an attribute value.
+void appendEscapedText(std::string& out, std::string_view text);
+void appendEscapedAttribute(std::string& out, std::string_view value);
 
 // Builders. Attribute order is always "to", "type", "id"; an attribute is present only when given.
 Tree mkIq(const std::string& id, const std::string& type, const std::string& to,

@@ -48,6 +48,58 @@ struct TypeElement {
     }
 };
 
+// The printed form of the same trees, written directly.
+void appendText(std::string& out, std::string_view name, std::string_view text) {
+    out += '<';
+    out += name;
+    out += '>';
+    appendEscapedText(out, text);
+    out += "</";
+    out += name;
+    out += "\n>";
+}
+
+void appendValue(std::string& out, const Value& value);
+
+struct PrintedType {
+    std::string& out;
+    void operator()(const ValueInt& v) const { appendText(out, "i4", intText(v.value)); }
+    void operator()(const ValueBool& v) const { appendText(out, "boolean", v.value ? "1" : "0"); }
+    void operator()(const ValueString& v) const { appendText(out, "string", v.value); }
+    void operator()(const ValueDouble& v) const { appendText(out, "double", doubleText(v.value)); }
+    void operator()(const ValueDateTime& v) const { appendText(out, "dateTime.iso8601", dateTimeText(v.value)); }
+    void operator()(const ValueBase64& v) const { appendText(out, "base64", base64Encode(v.bytes)); }
+    void operator()(const ValueStruct& v) const {
+        if (v.members.empty()) {
+            out += "<struct/>";
+            return;
+        }
+        out += "<struct>";
+        for (const auto& [name, value] : v.members) {
+            out += "<member>";
+            appendText(out, "name", name);
+            appendValue(out, value);
+            out += "</member\n>";
+        }
+        out += "</struct\n>";
+    }
+    void operator()(const ValueArray& v) const {
+        if (v.items.empty()) {
+            out += "<array><data/></array\n>";
+            return;
+        }
+        out += "<array><data>";
+        for (const Value& item : v.items) appendValue(out, item);
+        out += "</data\n></array\n>";
+    }
+};
+
+void appendValue(std::string& out, const Value& value) {
+    out += "<value>";
+    std::visit(PrintedType{out}, value);
+    out += "</value\n>";
+}
+
 }  // namespace
 
 Tree renderValue(const Value& value) {
@@ -87,6 +139,40 @@ Tree renderResponse(const RpcResponse& response) {
         children.push_back(element("fault", std::move(one)));
     }
     return element("methodResponse", std::move(children));
+}
+
+}  // namespace qm
+
+namespace qm {
+
+void appendCall(std::string& out, const MethodCall& call) {
+    out += "<methodCall>";
+    appendText(out, "methodName", call.method);
+    if (call.params.empty()) {
+        out += "<params/>";
+    } else {
+        out += "<params>";
+        for (const Value& p : call.params) {
+            out += "<param>";
+            appendValue(out, p);
+            out += "</param\n>";
+        }
+        out += "</params\n>";
+    }
+    out += "</methodCall\n>";
+}
+
+std::string printCallIq(const std::string& id, const std::string& to, const MethodCall& call) {
+    std::string out;
+    out.reserve(512);
+    out += "<iq to=\"";
+    appendEscapedAttribute(out, to);
+    out += "\" type=\"set\" id=\"";
+    appendEscapedAttribute(out, id);
+    out += "\"><query xmlns=\"jabber:iq:rpc\">";
+    appendCall(out, call);
+    out += "</query\n></iq\n>";
+    return out;
 }
 
 }  // namespace qm

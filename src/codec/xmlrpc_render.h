@@ -12,4 +12,10 @@ Tree renderParams(const std::vector<Value>& params);  // params(param(value) ...
 Tree renderCall(const MethodCall& call);              // methodCall(methodName, params)
 Tree renderResponse(const RpcResponse& response);     // methodResponse(params | fault)
 
+// The writer's path: the printed text of a call, and of the iq "set" that carries it to `to` in a
+// "query" of "jabber:iq:rpc", written straight into a string without building the tree. Byte for
+// byte printTree(renderCall(call)) and printTree(mkIq(id, "set", to, {query(renderCall(call))})).
+void appendCall(std::string& out, const MethodCall& call);
+std::string printCallIq(const std::string& id, const std::string& to, const MethodCall& call);
+
 }  // namespace qm

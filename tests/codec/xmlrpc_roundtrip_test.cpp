@@ -131,5 +131,21 @@ TEST(XmlRpcRoundTrip, CallsAndResponsesReadBackAsWritten) {
     }
 }
 
+// The writer prints calls without building their tree; it must give the tree printer's bytes.
+TEST(XmlRpcRoundTrip, DirectPrintingEqualsPrintingTheTree) {
+    Generator g;
+    for (int i = 0; i < 1000; ++i) {
+        MethodCall call{g.name(), g.values()};
+        if (i % 5 == 0) call.params.push_back(ValueString{"bell \x07 and \xEF\xBF\xBE"});
+        std::string direct;
+        appendCall(direct, call);
+        ASSERT_EQ(direct, printTree(renderCall(call))) << debugText(call);
+        std::string id = g.text(), to = g.text();
+        std::vector<Tree> query;
+        query.push_back(mkElement("query", {{"xmlns", "jabber:iq:rpc"}}, {renderCall(call)}));
+        ASSERT_EQ(printCallIq(id, to, call), printTree(mkIq(id, "set", to, std::move(query))));
+    }
+}
+
 }  // namespace
 }  // namespace qm
