@@ -4,6 +4,7 @@
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/sound.h>
+#include <wx/taskbar.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
@@ -47,6 +48,7 @@ Platform systemPlatform() {
         window.RequestUserAttention(wxUSER_ATTENTION_INFO);
     };
     p.appActive = anyTopLevelActive;
+    p.trayAvailable = [] { return wxTaskBarIcon::IsAvailable(); };
     p.playSound = [](const std::string& file) {
         if (file.empty()) return;
         wxLogNull quiet;

@@ -18,6 +18,8 @@ struct Platform {
     std::function<void(wxTopLevelWindow& window)> requestAttention;
     // Whether one of the program's own top-level windows is the active window.
     std::function<bool()> appActive;
+    // Whether the desktop has a notification area for the taskbar icon.
+    std::function<bool()> trayAvailable;
     // Plays a sound file without waiting for it to end; a missing file plays nothing.
     std::function<void(const std::string& file)> playSound;
     // Starts a program with the given argument vector (argv[0] is the program) without waiting

@@ -31,7 +31,7 @@ const RoomPage& roomGui(const RoomState& state) {
     missing("roomGui", state);
 }
 
-const std::optional<std::map<long long, BillEntry>>& bills(const RoomState& state) {
+const std::optional<std::map<std::int32_t, BillEntry>>& bills(const RoomState& state) {
     if (auto* open = std::get_if<RoomOpen>(&state)) return open->bills;
     missing("bills", state);
 }

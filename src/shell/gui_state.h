@@ -4,11 +4,13 @@
 // Records are plain values changed by whole-value replacement in their cells (modifyCell), on
 // the GUI thread only. Widget fields are non-owning: the toolkit owns the windows.
 
+#include "session/seller_event.h"
 #include "shell/cell.h"
 
 #include <wx/treebase.h>
 
 #include <compare>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -31,9 +33,7 @@ class wxWindow;
 
 namespace qm {
 
-struct CatPathItem;   // session/seller_event.h
-struct SelEntInfo;    // session/seller_event.h
-struct EngineConn;    // session/engine_conn.h
+struct EngineConn;  // session/engine_conn.h
 
 // A read of a field that the state's variant does not have, or of the session before the first
 // "userSellers" notification. It ends the handler that made it; the entry points catch it.
@@ -50,7 +50,7 @@ struct Credentials {
 
 struct RoomInfo {
     bool roomGuest = false;
-    std::vector<long long> roomSellers;  // a seller who joins goes in front
+    std::vector<std::int32_t> roomSellers;  // a seller who joins goes in front
     bool operator==(const RoomInfo&) const = default;
 };
 
@@ -100,7 +100,7 @@ struct RoomTaken {
 struct RoomOpen {
     RoomInfo room;
     RoomPage roomGui;
-    std::optional<std::map<long long, BillEntry>> bills;  // by billId
+    std::optional<std::map<std::int32_t, BillEntry>> bills;  // by billId
 };
 
 using RoomState = std::variant<NoRoom, RoomWaiting, RoomAccepting, RoomTaken, RoomOpen>;
@@ -108,28 +108,28 @@ using RoomState = std::variant<NoRoom, RoomWaiting, RoomAccepting, RoomTaken, Ro
 // The partial fields of RoomState; each throws StateFault on a variant without the field.
 const RoomInfo& room(const RoomState& state);
 const RoomPage& roomGui(const RoomState& state);
-const std::optional<std::map<long long, BillEntry>>& bills(const RoomState& state);
+const std::optional<std::map<std::int32_t, BillEntry>>& bills(const RoomState& state);
 
 // The ids of a client, attached to its roster item.
 struct RCliKey {
-    long long cliId = 0;
-    long long catId = 0;
-    long long entId = 0;
+    std::int32_t cliId = 0;
+    std::int32_t catId = 0;
+    std::int32_t entId = 0;
     bool operator==(const RCliKey&) const = default;
 };
 
 // A node of the mirror of an entity's roster subtree; a new node goes before the first sibling
 // with a greater sort order.
 struct RCli {
-    long long key = 0;
-    long long order = 0;
-    long long extra = 0;
+    std::int32_t key = 0;
+    std::int32_t order = 0;
+    std::int32_t extra = 0;
     std::vector<RCli> children;
 };
 
 struct ClientKey {
-    long long cliId = 0;
-    long long catId = 0;
+    std::int32_t cliId = 0;
+    std::int32_t catId = 0;
     auto operator<=>(const ClientKey&) const = default;
 };
 
@@ -142,7 +142,7 @@ struct ClientEntry {
 // An entity's categories: catId to its tree item (absent until shown) and category path, and the
 // mirror of the entity's roster subtree.
 struct EntCategories {
-    std::map<long long, std::pair<std::optional<wxTreeItemId>, std::vector<CatPathItem>>> cats;
+    std::map<std::int32_t, std::pair<std::optional<wxTreeItemId>, std::vector<CatPathItem>>> cats;
     std::vector<RCli> mirror;
 };
 
@@ -150,14 +150,14 @@ struct EntityState {
     wxTreeItemId entItem;
     EntCategories entCategories;
     std::string entNick;
-    std::map<long long, std::string> entColleagues;  // seller id to nick
+    std::map<std::int32_t, std::string> entColleagues;  // seller id to nick
     std::map<ClientKey, ClientEntry> entClients;
 };
 
 struct SessionState {
-    long long sessAccountId = 0;
+    std::int32_t sessAccountId = 0;
     std::vector<SelEntInfo> sessSellers;
-    std::map<long long, Cell<EntityState>> sessEntities;  // by entId
+    std::map<std::int32_t, Cell<EntityState>> sessEntities;  // by entId
 };
 
 // A blinking roster item and the step that turns its colour.

@@ -31,7 +31,7 @@ namespace qm::test {
 struct ShownDialog {
     std::string className;  // e.g. "wxMessageDialog", "wxDialog"
     std::string title;
-    std::string message;  // the text of a message box; empty for other dialogs
+    std::string message;  // a message box's text; the static texts of another dialog
 };
 
 inline constexpr std::chrono::milliseconds kDialogLimit{5000};

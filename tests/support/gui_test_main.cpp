@@ -8,6 +8,7 @@
 #include <wx/evtloop.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/stattext.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
@@ -42,6 +43,17 @@ std::vector<std::unique_ptr<wxTimer>>& watchdogs() {
 
 std::string utf8(const wxString& s) { return std::string(s.utf8_str()); }
 
+// The texts a dialog of the program shows: its static texts, in creation order.
+void collectTexts(const wxWindow& window, std::string& out) {
+    for (const wxWindow* child : window.GetChildren()) {
+        if (auto* text = dynamic_cast<const wxStaticText*>(child)) {
+            if (!out.empty()) out += "\n";
+            out += utf8(text->GetLabelText());
+        }
+        collectTexts(*child, out);
+    }
+}
+
 ShownDialog describe(wxDialog& dialog) {
     ShownDialog d;
     d.className = utf8(dialog.GetClassInfo()->GetClassName());
@@ -51,6 +63,8 @@ ShownDialog describe(wxDialog& dialog) {
         // The extended message of a native box is the second part of the same text.
         if (!box->GetExtendedMessage().empty())
             d.message += "\n" + utf8(box->GetExtendedMessage());
+    } else {
+        collectTexts(dialog, d.message);
     }
     return d;
 }

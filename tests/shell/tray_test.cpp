@@ -1,0 +1,161 @@
+#include "shell_fixture.h"
+
+#include "platform/platform.h"
+#include "shell/tray_icon.h"
+
+#include <wx/menu.h>
+#include <wx/taskbar.h>
+
+namespace qm::test {
+namespace {
+
+// The platform with the attention effects and the answers about the desktop under test control.
+struct FakeDesktop {
+    bool active = false;
+    bool tray = true;
+    int flashes = 0;
+    PlatformSwap swap{[this] {
+        Platform p = platform();
+        p.appActive = [this] { return active; };
+        p.trayAvailable = [this] { return tray; };
+        p.requestAttention = [this](wxTopLevelWindow&) { ++flashes; };
+        return p;
+    }()};
+};
+
+class Tray : public MainWindowTest {
+protected:
+    FakeDesktop desktop;
+    TrayBlinker& blinker() { return frame().trayBlinker(); }
+    bool blinking() { return blinker().timer->IsRunning(); }
+    void sendToIcon(wxEventType type) {
+        wxTaskBarIconEvent event(type, gui().trayIcon);
+        gui().trayIcon->ProcessEvent(event);
+    }
+    // The labels of the menu as the pop-up shows them, separators as "-".
+    std::vector<std::string> menuLabels() {
+        wxMenu& menu = *frame().trayMenu().menu;
+        refreshTrayMenu(menu, frame());
+        std::vector<std::string> labels;
+        for (wxMenuItem* item : menu.GetMenuItems())
+            labels.push_back(item->IsSeparator() ? "-" : item->GetItemLabelText().utf8_string());
+        return labels;
+    }
+};
+
+TEST_F(Tray, AttentionFlashesBlinksOrDoesNothingByTheWindowsState) {
+    desktop.active = true;
+    gui().drawAttention();
+    EXPECT_EQ(desktop.flashes, 0);
+    EXPECT_FALSE(blinking());
+
+    desktop.active = false;
+    gui().drawAttention();
+    EXPECT_EQ(desktop.flashes, 1);
+    EXPECT_FALSE(blinking());
+
+    frame().Hide();
+    gui().drawAttention();
+    EXPECT_EQ(desktop.flashes, 1);
+    EXPECT_TRUE(blinking());
+}
+
+TEST_F(Tray, TheBlinkerAlternatesIconsAndStopsOnActivation) {
+    frame().Hide();
+    gui().drawAttention();
+    ASSERT_TRUE(blinking());
+    EXPECT_EQ(blinker().timer->GetInterval(), 500);
+    // Blink icon first, then the normal one, in turn.
+    std::vector<bool> normalNext;
+    for (int i = 0; i < 3; ++i) {
+        trayBlinkTick(blinker());
+        normalNext.push_back(*blinker().showNormalNext);
+    }
+    EXPECT_EQ(normalNext, (std::vector<bool>{true, false, true}));
+    // A second request while blinking does not restart the sequence.
+    gui().drawAttention();
+    EXPECT_TRUE(*blinker().showNormalNext);
+
+    // Activation of a hidden frame does not stop it; of a shown one it does.
+    wxActivateEvent hiddenActivation(wxEVT_ACTIVATE, true);
+    frame().ProcessWindowEvent(hiddenActivation);
+    EXPECT_TRUE(blinking());
+    frame().Show();
+    wxActivateEvent activation(wxEVT_ACTIVATE, true);
+    frame().ProcessWindowEvent(activation);
+    EXPECT_FALSE(blinking());
+    // A tick that comes after the stop changes nothing.
+    trayBlinkTick(blinker());
+    EXPECT_TRUE(*blinker().showNormalNext);
+}
+
+TEST_F(Tray, MenuLabelsFollowTheWindowAndTheSession) {
+    EXPECT_EQ(menuLabels(), (std::vector<std::string>{"Hide", "-", "Check for Updates Now", "Sign In",
+                                                      "-", "About..", "-", "Exit"}));
+    frame().Hide();
+    startSession([](EngineConn&, SessionSerial, std::stop_token stop) { idle(stop); });
+    const auto labels = menuLabels();
+    EXPECT_EQ(labels[0], "Show");
+    EXPECT_EQ(labels[3], "Sign Out");
+}
+
+TEST_F(Tray, LeftClickTogglesTheFrameAndTheCloseBoxHidesIt) {
+    sendToIcon(wxEVT_TASKBAR_LEFT_DOWN);
+    EXPECT_FALSE(frame().IsShown());
+    sendToIcon(wxEVT_TASKBAR_LEFT_DOWN);
+    EXPECT_TRUE(frame().IsShown());
+    pumpFor(std::chrono::milliseconds(100));  // let the window manager's view catch up
+
+    startSession([](EngineConn&, SessionSerial, std::stop_token stop) { idle(stop); });
+    frame().Close();
+    pumpFor(std::chrono::milliseconds(50));
+    ASSERT_TRUE(frameAlive());
+    EXPECT_FALSE(frame().IsShown());
+    EXPECT_TRUE(conn().connThread);  // still signed in
+}
+
+TEST_F(Tray, WithoutANotificationAreaTheCloseBoxDoesNotHideTheWindow) {
+    // A hidden window could never come back without the icon; it is minimised instead (which a
+    // bare X server without a window manager does not carry out, so only the frame's staying
+    // shown is checked here).
+    desktop.tray = false;
+    frame().Close();
+    pumpFor(std::chrono::milliseconds(50));
+    ASSERT_TRUE(frameAlive());
+    EXPECT_TRUE(frame().IsShown());
+}
+
+TEST_F(Tray, AboutShowsTheVersion) {
+    answerNextDialog(wxID_OK);
+    pickMenuItem(*frame().trayMenu().menu, frame().trayMenu().aboutId);
+    ASSERT_EQ(shownDialogs().size(), 1u);
+    EXPECT_EQ(shownDialogs()[0].title, "About");
+    EXPECT_EQ(shownDialogs()[0].message, "Current version is 0.2.1");
+}
+
+TEST_F(Tray, SignOutItemFollowsTheStateAtThePick) {
+    fillSignedIn();
+    startSession([](EngineConn&, SessionSerial, std::stop_token stop) { idle(stop); });
+    pickMenuItem(*frame().trayMenu().menu, frame().trayMenu().signInOutId);
+    EXPECT_FALSE(conn().connThread);
+    EXPECT_EQ(gui().mainFrame->GetTitle(), "QuillMere");
+    EXPECT_TRUE(shownDialogs().empty());
+}
+
+TEST_F(Tray, ExitSignsOutAndClosesTheWindow) {
+    fillSignedIn();
+    startSession([](EngineConn&, SessionSerial, std::stop_token stop) { idle(stop); });
+    wxWeakRef<wxTaskBarIcon> icon(gui().trayIcon);
+    std::string titleAtClose;
+    frame().Bind(wxEVT_CLOSE_WINDOW, [&](wxCloseEvent& e) {
+        titleAtClose = frame().GetTitle().utf8_string();
+        e.Skip();
+    });
+    pickMenuItem(*frame().trayMenu().menu, frame().trayMenu().exitId);
+    ASSERT_TRUE(pumpUntil([&] { return !frameAlive() && !icon; }));
+    EXPECT_EQ(titleAtClose, "QuillMere");  // the window was reset before it closed
+    EXPECT_TRUE(shownDialogs().empty());
+}
+
+}  // namespace
+}  // namespace qm::test
