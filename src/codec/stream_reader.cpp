@@ -51,7 +51,6 @@ struct StreamParser::State {
         open.clear();
         children.clear();
         text.clear();
-        held.clear();
         XML_StopParser(parser, XML_FALSE);
     }
     void failWith(std::string message) { end(Failure{std::move(message)}); }
@@ -139,6 +138,9 @@ struct StreamParser::Handlers {
         if (s.open.empty()) {
             s.ready.push_back(std::move(done));
             s.mark = s.lastEvent;
+            // Keep the reused child list small between stanzas: one huge stanza must not
+            // hold its memory after it has been handed out.
+            if (s.children.capacity() > 4096) std::vector<Tree>().swap(s.children);
         } else {
             s.children.push_back(std::move(done));
         }
@@ -228,17 +230,17 @@ void StreamParser::feed(const char* data, size_t size) {
     if (s.terminal || size == 0) return;
     const long long pending = s.fed - s.lastEvent;
     s.fed += static_cast<long long>(size);
-    if (pending >= static_cast<long long>(largeToken) || !s.held.empty()) {
+    if (pending < static_cast<long long>(largeToken) && s.held.empty()) {
+        s.parse(data, size);
+    } else {
         s.held.append(data, size);
         if (static_cast<long long>(s.held.size()) < pending / 4) {
             s.checkSize();
             return;
         }
-        data = s.held.data();
-        size = s.held.size();
+        s.parse(s.held.data(), s.held.size());
+        std::string().swap(s.held);
     }
-    s.parse(data, size);
-    s.held.clear();
     s.checkSize();
 }
 
@@ -246,9 +248,8 @@ void StreamParser::finish() {
     State& s = *s_;
     if (s.terminal) return;
     if (!s.held.empty()) {
-        const std::string rest = std::move(s.held);
-        s.held.clear();
-        s.parse(rest.data(), rest.size());
+        s.parse(s.held.data(), s.held.size());
+        std::string().swap(s.held);
         if (s.terminal) return;
     }
     s.failWith(s.phase == Phase::BeforeStream
