@@ -46,7 +46,9 @@ bool bindFirstFree(int fd, in_addr address, std::uint16_t first) {
         addr.sin_addr = address;
         addr.sin_port = htons(static_cast<std::uint16_t>(port));
         if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return true;
-        if (port >= 65534) return false;
+        // Only a port in use or reserved makes the next one worth trying; an address that is not
+        // this machine's fails for every port.
+        if (port >= 65534 || (errno != EADDRINUSE && errno != EACCES)) return false;
     }
 }
 

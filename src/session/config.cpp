@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 
+#include "codec/xmlrpc_text.h"
 #include "session/config_file.h"
 
 namespace qm {
@@ -126,7 +127,7 @@ T converted(const Settings& s, std::array<Once<T>, SettingCount>& kept, Setting 
 }
 
 std::int32_t integer(const Settings& s, Setting id) {
-    return converted(s, s.cache().integers, id, [](const std::string& t) { return readInteger(t); });
+    return converted(s, s.cache().integers, id, [](const std::string& t) { return parseInt(t); });
 }
 std::uint16_t port(const Settings& s, Setting id) {
     return converted(s, s.cache().ports, id, [](const std::string& t) { return readPort(t); });

@@ -1,5 +1,5 @@
 #pragma once
-// Conversions of configuration texts: integers, port numbers, colours, the installer's file name.
+// Conversions of configuration texts (integers are read by parseInt): port numbers, colours, the installer's file name.
 
 #include <cstdint>
 #include <string>
@@ -12,11 +12,7 @@ namespace qm {
 // 0xRRGGBB: bits 16-23 red, 8-15 green, 0-7 blue.
 using Colour = std::uint32_t;
 
-// One whole integer: white space around it, balanced parentheses, an optional minus sign, then
-// decimal digits with an optional non-negative exponent ("5e2"), or 0x / 0o and hexadecimal or
-// octal digits. The value wraps to a signed 32-bit integer. "+5", "5.0", "5e-1" and "500ms" fail.
-Result<std::int32_t> readInteger(std::string_view text);
-// The integer's low 16 bits: "70000" gives 4464.
+// An integer text (as parseInt of the XML-RPC texts reads it), its low 16 bits: "70000" gives 4464.
 Result<std::uint16_t> readPort(std::string_view text);
 // Leading '#' characters dropped, the rest read as hexadecimal: "#C0C0C0", "##c0c0c0 ". Digits are
 // not expanded: "#FFF" is 0x000FFF.

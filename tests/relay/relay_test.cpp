@@ -221,6 +221,12 @@ TEST_P(RelayRefusal, ClosesTheLocalConnection) {
     }
     EXPECT_EQ(server.handshakes(), 0);
     EXPECT_FALSE(scriptRan);
+
+    // The relay goes on serving, and fails the next connection the same way.
+    int again = connect(*relay);
+    EXPECT_TRUE(test::waitForClose(again, 5000ms, &got));
+    EXPECT_EQ(got, "");
+    EXPECT_EQ(server.handshakes(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

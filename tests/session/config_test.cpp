@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <climits>
 #include <filesystem>
 #include <fstream>
 
@@ -94,30 +93,24 @@ TEST(ConfigLookup, FirstEntryOfTheRightKindWins) {
     }
 }
 
-TEST(ConfigValues, Integers) {
+// Integer settings are read like XML-RPC integer texts; these are the forms a file is likely to
+// hold, read through an accessor.
+TEST(ConfigValues, IntegerSettings) {
     struct Row {
         const char* text;
         std::int32_t value;
     } good[] = {
-        {"500", 500},        {" 500 ", 500},      {"\t500\n", 500},   {"(500)", 500},
-        {"( ( 500 ) )", 500}, {"0x1F4", 500},     {"0X1f4", 500},     {"0o764", 500},
-        {"5e2", 500},        {"5E+2", 500},       {"5e-0", 5},        {"-1", -1},
-        {"- 1", -1},         {"(-1)", -1},        {"\xC2\xA0" "7", 7}, {"4294967296", 0},
-        {"2147483648", INT_MIN}, {"4294967295", -1}, {"1e40", 0},       {"007", 7},
+        {" 500 ", 500}, {"(500)", 500}, {"0x1F4", 500}, {"5e2", 500}, {"-1", -1},
+        {"4294967796", 500},  // taken modulo 2^32
     };
-    for (const Row& row : good) {
-        auto got = readInteger(row.text);
-        ASSERT_TRUE(got) << row.text << ": " << got.error();
-        EXPECT_EQ(*got, row.value) << row.text;
-    }
-    for (const char* bad : {"500ms", "+500", "5.0", "5e-1", "", " ", "(500", "500)", "0x", "-(5)",
-                            "0b101", "5e", "--5", "5 5", "()"}) {
-        auto got = readInteger(bad);
-        EXPECT_FALSE(got) << bad;
-        if (!got) {
-            EXPECT_EQ(got.error(), "not an integer: '" + std::string(bad) + "'");
-        }
-    }
+    auto blinkPeriod = [](const std::string& text) {
+        Settings s(configText("[Key \"interface\" (Sub [Key \"blink-period\" (Val \"" + text +
+                              "\")])]"));
+        return interfaceBlinkPeriod(s);
+    };
+    for (const Row& row : good) EXPECT_EQ(blinkPeriod(row.text), row.value) << row.text;
+    for (const char* bad : {"500ms", "+500", "5.0", ""})
+        EXPECT_THROW(blinkPeriod(bad), ConfigError) << bad;
 }
 
 TEST(ConfigValues, PortsColoursAndFileNames) {
@@ -300,7 +293,7 @@ TEST(ConfigAccessors, BadSettingsFailAtTheirOwnFirstUse) {
         {"value replaced by a section", [&] { interfaceMessage(s); },
          "configuration value \"message\" not found"},
         {"integer", [&] { interfaceBlinkPeriod(s); },
-         "configuration value \"blink-period\" of \"interface\": not an integer: '500ms'"},
+         "configuration value \"blink-period\" of \"interface\": Error parsing integer: '500ms'"},
         {"colour", [&] { billColour("anything", s); },
          "configuration value \"new-bill-color\" of \"interface\": not a colour: 'red'"},
     };
