@@ -48,9 +48,9 @@ struct StreamParser::State {
         if (terminal) return;
         terminal = std::move(event);
         phase = Phase::Terminal;
-        open.clear();
-        children.clear();
-        text.clear();
+        std::vector<Open>().swap(open);
+        std::vector<Tree>().swap(children);
+        std::string().swap(text);
         XML_StopParser(parser, XML_FALSE);
     }
     void failWith(std::string message) { end(Failure{std::move(message)}); }
