@@ -1,4 +1,5 @@
 #include "codec/stream_reader.h"
+#include "tree_printing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "codec/tree.h"
+#include "tree_printing.h"
 
 #include <gtest/gtest.h>
 
