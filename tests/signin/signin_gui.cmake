@@ -3,6 +3,7 @@ if(QM_GUI)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/login_dialog_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/offer_dialog_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/update_check_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/signin_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/http_server.cpp
     LIBS gui_test_main signin)
 endif()
