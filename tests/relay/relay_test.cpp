@@ -66,19 +66,31 @@ std::string pattern(std::size_t n, unsigned seed) {
 }
 
 TEST_F(RelayTest, CarriesDataBothWays) {
+    // The server speaks first, telling the name the relay asked for (SNI).
     TlsTestServer server(authority->issue("localhost"), [](TlsPeer& peer) {
-        peer.write("<stream>");
+        const char* name = SSL_get_servername(peer.ssl(), TLSEXT_NAMETYPE_host_name);
+        peer.write(std::string("<") + (name ? name : "no name") + ">");
         test::echoScript(peer);
     });
     auto relay = relayTo(server.port());
     ASSERT_TRUE(relay);
     int fd = connect(*relay);
 
-    EXPECT_EQ(test::recvExact(fd, 8), "<stream>");
+    EXPECT_EQ(test::recvExact(fd, 11), "<localhost>");
     for (std::string message : {std::string("ping"), std::string(1, '\0'), std::string("x\xff\x80y")}) {
         ASSERT_TRUE(test::sendAll(fd, message));
         EXPECT_EQ(test::recvExact(fd, message.size()), message);
     }
+}
+
+// A server given by its address is checked against the addresses its certificate names.
+TEST_F(RelayTest, ServerGivenByAddressIsAcceptedWhenItsCertificateNamesIt) {
+    TlsTestServer server(authority->issue("localhost"), test::echoScript);  // names 127.0.0.1 too
+    auto relay = relayTo(server.port(), "127.0.0.1");
+    ASSERT_TRUE(relay);
+    int fd = connect(*relay);
+    ASSERT_TRUE(test::sendAll(fd, "by address"));
+    EXPECT_EQ(test::recvExact(fd, 10), "by address");
 }
 
 // A burst larger than any TLS record and any transfer buffer, in one write each way.
@@ -177,7 +189,8 @@ TEST_F(RelayTest, LocalCloseEndsTheServerConnection) {
 
 struct Refusal {
     const char* name;
-    enum { OtherHostCertificate, SelfSigned, UnresolvableHost, NothingListening } kind;
+    enum { OtherHostCertificate, AddressNotInCertificate, SelfSigned, UnresolvableHost,
+           NothingListening } kind;
 };
 
 class RelayRefusal : public RelayTest, public ::testing::WithParamInterface<Refusal> {};
@@ -186,8 +199,9 @@ class RelayRefusal : public RelayTest, public ::testing::WithParamInterface<Refu
 // never sees a completed handshake.
 TEST_P(RelayRefusal, ClosesTheLocalConnection) {
     const Refusal& row = GetParam();
-    test::CertificateFiles cert = row.kind == Refusal::OtherHostCertificate
-                                      ? authority->issue("other.example")
+    const bool otherHost =
+        row.kind == Refusal::OtherHostCertificate || row.kind == Refusal::AddressNotInCertificate;
+    test::CertificateFiles cert = otherHost ? authority->issue("other.example")
                                   : row.kind == Refusal::SelfSigned ? authority->selfSigned("localhost")
                                                                     : authority->issue("localhost");
     std::atomic<bool> scriptRan{false};
@@ -198,6 +212,7 @@ TEST_P(RelayRefusal, ClosesTheLocalConnection) {
     std::uint16_t port = server.port();
     std::string host = "localhost";
     if (row.kind == Refusal::UnresolvableHost) host = "no-such-host.invalid";
+    if (row.kind == Refusal::AddressNotInCertificate) host = "127.0.0.1";
     if (row.kind == Refusal::NothingListening) {
         int blocker = ::socket(AF_INET, SOCK_STREAM, 0);  // bound but not listening: refused
         sockaddr_in addr{};
@@ -216,7 +231,7 @@ TEST_P(RelayRefusal, ClosesTheLocalConnection) {
     std::string got;
     EXPECT_TRUE(test::waitForClose(fd, 5000ms, &got));
     EXPECT_EQ(got, "");
-    if (row.kind == Refusal::OtherHostCertificate || row.kind == Refusal::SelfSigned) {
+    if (otherHost || row.kind == Refusal::SelfSigned) {
         EXPECT_TRUE(server.waitForFailedHandshakes(1));
     }
     EXPECT_EQ(server.handshakes(), 0);
@@ -232,6 +247,7 @@ TEST_P(RelayRefusal, ClosesTheLocalConnection) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RelayRefusal,
     ::testing::Values(Refusal{"CertificateForAnotherHost", Refusal::OtherHostCertificate},
+                      Refusal{"AddressNotInCertificate", Refusal::AddressNotInCertificate},
                       Refusal{"SelfSignedCertificate", Refusal::SelfSigned},
                       Refusal{"UnresolvableHost", Refusal::UnresolvableHost},
                       Refusal{"NothingListening", Refusal::NothingListening}),

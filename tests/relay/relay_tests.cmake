@@ -1,4 +1,5 @@
+# Both programs start the relay's thread, so they also run under ThreadSanitizer.
 qm_add_test(relay_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/relay_test.cpp
-            LIBS relay test_support LABELS relay threads)
+            LIBS relay test_support LABELS threads)
 qm_add_test(engine_init_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine_init_test.cpp
-            LIBS session test_support LABELS relay threads)
+            LIBS session test_support LABELS threads)
