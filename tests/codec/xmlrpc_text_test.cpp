@@ -10,6 +10,10 @@
 #include <locale>
 #include <random>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace qm {
 namespace {
 
@@ -122,6 +126,10 @@ TEST(XmlRpcDoubleText, EveryDoubleReadsBackBitForBit) {
 
 // A process-wide decimal-comma locale must not change a single number text.
 TEST(XmlRpcDoubleText, IgnoresADecimalCommaLocale) {
+#if defined(__SANITIZE_ADDRESS__)
+    // glibc keeps a composed locale name for the life of the process once LC_ALL changes.
+    __lsan::ScopedDisabler keptByTheCLibrary;
+#endif
     const char* name = nullptr;
     for (const char* candidate : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"}) {
         if (std::setlocale(LC_ALL, candidate)) {
