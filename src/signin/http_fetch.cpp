@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 
+#include "session/config_values.h"
+
 namespace qm {
 
 namespace {
@@ -124,11 +126,6 @@ Result<std::string> fetchText(const std::string& url, std::size_t cap, const Htt
     return std::move(sink.body);
 }
 
-std::string exeFileName(const std::string& url) {
-    auto slash = url.rfind('/');
-    return slash == std::string::npos ? url : url.substr(slash + 1);
-}
-
 Result<std::string> privateDownloadFolder(const std::string& tempRoot) {
     std::string folder = tempRoot;
     if (folder.empty() || folder.back() != '/') folder += '/';
@@ -147,7 +144,7 @@ Result<std::string> privateDownloadFolder(const std::string& tempRoot) {
 DownloadOutcome downloadFile(const std::string& url, const std::string& folder,
                              DownloadProgress& progress, const HttpLimits& limits) {
     DownloadOutcome out;
-    std::string name = exeFileName(url);
+    std::string name = exeFileNameOf(url);
     if (!usableFileName(name)) {
         out.why = "no file name in " + url;
         return out;

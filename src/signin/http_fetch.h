@@ -38,14 +38,11 @@ struct DownloadOutcome {
     std::string why;   // for Failed
 };
 
-// The part of an address after its last "/" (the whole text when it has none).
-std::string exeFileName(const std::string& url);
-
 // The user's private folder for downloads inside the temporary folder root: created with mode
 // 0700 when missing, and refused unless it is a real folder (not a link) owned by this user.
 Result<std::string> privateDownloadFolder(const std::string& tempRoot);
 
-// Downloads url into folder under exeFileName(url), made executable. Complete only when the
+// Downloads url into folder under the part of url after its last "/", made executable. Complete only when the
 // answer was 2xx, the body had its announced length and every write and the close succeeded.
 DownloadOutcome downloadFile(const std::string& url, const std::string& folder,
                              DownloadProgress& progress, const HttpLimits& limits);
