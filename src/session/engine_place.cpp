@@ -1,11 +1,13 @@
-#include <stdexcept>
-
+#include "session/config.h"
 #include "session/engine_conn.h"
+#include "session/engine_init.h"
 
 namespace qm {
 
 SessionPlace configuredPlace() {
-    throw std::runtime_error("the configuration is not available yet");
+    const Settings& s = settings();
+    return SessionPlace{serverLocalHost(s), relayPort(), serverDomain(s), serverResource(s),
+                        serverComponent(s), serverNs(s)};
 }
 
 }  // namespace qm
