@@ -128,12 +128,19 @@ struct StreamParser::Handlers {
             return;
         }
         if (!s.inOurStream) return;
-        s.flushText();
-        const auto first = s.children.begin() + static_cast<std::ptrdiff_t>(s.open.back().firstChild);
-        Tree done{std::move(s.open.back().element),
-                  std::vector<Tree>(std::make_move_iterator(first),
-                                    std::make_move_iterator(s.children.end()))};
-        s.children.erase(first, s.children.end());
+        const size_t firstChild = s.open.back().firstChild;
+        std::vector<Tree> body;
+        if (firstChild == s.children.size()) {
+            // Most elements hold one text or nothing.
+            if (!s.text.empty()) body.push_back(Tree{TXNode{std::move(s.text)}, {}});
+            s.text.clear();
+        } else {
+            s.flushText();
+            const auto first = s.children.begin() + static_cast<std::ptrdiff_t>(firstChild);
+            body.assign(std::make_move_iterator(first), std::make_move_iterator(s.children.end()));
+            s.children.erase(first, s.children.end());
+        }
+        Tree done{std::move(s.open.back().element), std::move(body)};
         s.open.pop_back();
         if (s.open.empty()) {
             s.ready.push_back(std::move(done));
