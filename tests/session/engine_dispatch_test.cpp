@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "codec/stream_reader.h"
+#include "engine_test_support.h"
 #include "session/engine_dispatch.h"
 
 namespace qm {
@@ -52,12 +53,7 @@ const std::string response =
     "<methodResponse><params><param><value><struct><member><name>time</name><value><int>5</int>"
     "</value></member></struct></value></param></params></methodResponse>";
 const std::string query = "<query xmlns='jabber:iq:rpc'>" + response + "</query>";
-const std::string peerOnline =
-    "<methodCall><methodName>sellerPeerOnline</methodName><params><param><value><struct>"
-    "<member><name>entId</name><value><int>1</int></value></member>"
-    "<member><name>selId</name><value><int>2</int></value></member>"
-    "<member><name>nick</name><value><string>Ann</string></value></member>"
-    "</struct></value></param></params></methodCall>";
+const std::string& peerOnline = test::peerOnlineCall;
 const std::string unavailable =
     "<error type='cancel'><service-unavailable xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error>";
 

@@ -13,6 +13,14 @@
 
 namespace qm::test {
 
+// A "sellerPeerOnline" notification call (entId 1, selId 2, nick "Ann"), compact.
+inline const std::string peerOnlineCall =
+    "<methodCall><methodName>sellerPeerOnline</methodName><params><param><value><struct>"
+    "<member><name>entId</name><value><int>1</int></value></member>"
+    "<member><name>selId</name><value><int>2</int></value></member>"
+    "<member><name>nick</name><value><string>Ann</string></value></member>"
+    "</struct></value></param></params></methodCall>";
+
 class Reactions {
 public:
     void record(const std::string& what) {

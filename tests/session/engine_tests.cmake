@@ -18,5 +18,6 @@ qm_add_test(session_prosody_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/session_prosody_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/session_tap.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/session_fake_server.cpp
   LIBS session prosody_harness
   LABELS threads)

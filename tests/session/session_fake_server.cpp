@@ -85,24 +85,33 @@ bool FakePeer::acceptLogin() {
     return readUntil("</presence\n>").has_value();
 }
 
-FakeServer::FakeServer(FakeScript script) : script_(std::move(script)) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+int listenLoopback(std::uint16_t& port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof a;
-    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        listen(listener_, 16) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-        throw std::runtime_error("fake server: cannot listen");
-    port_ = ntohs(a.sin_port);
-    wake_ = eventfd(0, EFD_CLOEXEC);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 16) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        if (fd >= 0) ::close(fd);
+        throw std::runtime_error("cannot listen on loopback");
+    }
+    port = ntohs(a.sin_port);
+    return fd;
+}
+
+void raiseStop(int stopFd) {
+    std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(stopFd, &one, sizeof one);
+}
+
+FakeServer::FakeServer(FakeScript script)
+    : script_(std::move(script)), listener_(listenLoopback(port_)), wake_(eventfd(0, EFD_CLOEXEC)) {
     acceptor_ = std::thread([this] { acceptLoop(); });
 }
 
 FakeServer::~FakeServer() {
-    std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = ::write(wake_, &one, sizeof one);
+    raiseStop(wake_);
     acceptor_.join();
     {
         std::lock_guard lock(m_);

@@ -48,6 +48,11 @@ private:
 
 using FakeScript = std::function<void(FakePeer&)>;
 
+// A listening socket on a free 127.0.0.1 port (written to `port`); throws when it cannot listen.
+int listenLoopback(std::uint16_t& port);
+// Makes a stop descriptor (an eventfd) readable.
+void raiseStop(int stopFd);
+
 class FakeServer {
 public:
     explicit FakeServer(FakeScript script);
@@ -62,9 +67,9 @@ private:
     void acceptLoop();
 
     FakeScript script_;
+    std::uint16_t port_ = 0;  // before the listener, which fills it
     int listener_ = -1;
     int wake_ = -1;
-    std::uint16_t port_ = 0;
     std::atomic<int> accepted_{0};
     std::mutex m_;
     std::vector<int> connections_;

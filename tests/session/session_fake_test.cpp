@@ -35,11 +35,7 @@ const std::string reply1 =
     "<iq type='result' id='auth1'><query xmlns='jabber:iq:auth'><username/><digest/><resource/>"
     "</query></iq>";
 const std::string notification =
-    "<message from='rpc.test'><data xmlns='urn:qm:events'><methodCall><methodName>sellerPeerOnline"
-    "</methodName><params><param><value><struct><member><name>entId</name><value><int>1</int>"
-    "</value></member><member><name>selId</name><value><int>2</int></value></member><member>"
-    "<name>nick</name><value><string>Ann</string></value></member></struct></value></param>"
-    "</params></methodCall></data></message>";
+    "<message from='rpc.test'><data xmlns='urn:qm:events'>" + test::peerOnlineCall + "</data></message>";
 
 SessionPlace placeAt(std::uint16_t port) {
     return SessionPlace{"127.0.0.1", port, "test", "desk", "rpc.test", "urn:qm:events"};

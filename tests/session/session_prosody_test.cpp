@@ -25,12 +25,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto bound = 10s;
 const std::string ns = "urn:qm:events";
 const std::string aliceJid = "alice@localhost/desk";
-const std::string peerOnline =
-    "<methodCall><methodName>sellerPeerOnline</methodName><params><param><value><struct>"
-    "<member><name>entId</name><value><int>1</int></value></member>"
-    "<member><name>selId</name><value><int>2</int></value></member>"
-    "<member><name>nick</name><value><string>Ann</string></value></member>"
-    "</struct></value></param></params></methodCall>";
+const std::string& peerOnline = test::peerOnlineCall;
 
 // One server, component and relay for the whole suite, as a real installation has.
 struct RealServer {

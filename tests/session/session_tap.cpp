@@ -1,5 +1,7 @@
 #include "session_tap.h"
 
+#include "session_fake_server.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -12,23 +14,13 @@
 
 namespace qm::test {
 
-Tap::Tap(std::uint16_t target) : target_(target) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        listen(listener_, 4) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-        throw std::runtime_error("tap: cannot listen");
-    port_ = ntohs(a.sin_port);
-    stop_ = eventfd(0, EFD_CLOEXEC);
+Tap::Tap(std::uint16_t target)
+    : target_(target), listener_(listenLoopback(port_)), stop_(eventfd(0, EFD_CLOEXEC)) {
     thread_ = std::thread([this] { run(); });
 }
 
 Tap::~Tap() {
-    std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = write(stop_, &one, sizeof one);
+    raiseStop(stop_);
     thread_.join();
     close(listener_);
     close(stop_);

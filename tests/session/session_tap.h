@@ -25,9 +25,9 @@ private:
     void run();
 
     std::uint16_t target_;
+    std::uint16_t port_ = 0;  // before the listener, which fills it
     int listener_ = -1;
     int stop_ = -1;
-    std::uint16_t port_ = 0;
     mutable std::mutex m_;
     std::string sent_;
     std::thread thread_;
