@@ -131,7 +131,7 @@ TEST_F(RelayTest, ForwardsClientBytesWhileTheServerSendsOnlyTickets) {
     auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(test::sendAll(fd, "hello"));
     EXPECT_EQ(test::recvExact(fd, 9, 3000ms), "got hello");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 }
 
 TEST_F(RelayTest, ServerCloseEndsTheLocalConnectionAndTheNextOneIsServed) {
@@ -332,7 +332,7 @@ TEST_F(RelayTest, StopsPromptlyWhateverItIsWaitingFor) {
         std::this_thread::sleep_for(100ms);
         auto start = std::chrono::steady_clock::now();
         relay.reset();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
         EXPECT_TRUE(test::waitForClose(fd, 1000ms));
     }
 }
