@@ -36,6 +36,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -107,6 +108,11 @@ private:
     StreamParser parser_;
     std::optional<Result<std::string>> id_;
 };
+
+// The server's stream read from a byte source: its id, then its stanzas.
+inline StreamReader parseStreamHeader(ByteSource source, size_t chunkSize = 4096) {
+    return StreamReader(std::move(source), chunkSize);
+}
 
 // Drops every stanza that is not a reply to `sent` (same element name and same "id"); gives the
 // first reply, or the terminal event when the stream ends or fails first.

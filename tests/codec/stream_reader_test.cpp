@@ -141,7 +141,7 @@ TEST(StreamReader, HandsOutEachStanzaRightAfterItsLastByte) {
 
 TEST(StreamReader, PullsInChunksAndKeepsTheId) {
     Source source{recorded, 4096};
-    StreamReader reader(source.source());
+    auto reader = parseStreamHeader(source.source());
     int stanzas = 0;
     while (std::holds_alternative<Tree>(reader.next())) ++stanzas;
     EXPECT_EQ(stanzas, 4);
