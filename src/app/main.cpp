@@ -1,0 +1,74 @@
+// The program: starts the local TLS relay, then the GUI with the main window.
+#include "platform/platform.h"
+#include "session/engine_conn.h"
+#include "session/engine_init.h"
+#include "shell/main_window.h"
+
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/msgdlg.h>
+
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+namespace qm {
+namespace {
+
+class QuillmereApp : public wxApp {
+public:
+    bool OnInit() override {
+        mainWindow();
+        return true;
+    }
+    // A failure that escapes an event handler ends that handler only; the loop goes on.
+    bool OnExceptionInMainLoop() override {
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            debugLog(std::string("event handler: ") + e.what());
+        } catch (...) {
+            debugLog("event handler: unknown failure");
+        }
+        return true;
+    }
+    void OnUnhandledException() override { OnExceptionInMainLoop(); }
+};
+
+// Shows why the program cannot start, before any window exists, and gives the exit status.
+int startFailure(const std::string& program, const std::string& why) {
+    platform().messageBox(nullptr, why, program, wxOK | wxICON_ERROR | wxCENTRE);
+    return 1;
+}
+
+}  // namespace
+}  // namespace qm
+
+wxIMPLEMENT_APP_NO_MAIN(qm::QuillmereApp);
+
+int main(int argc, char** argv) {
+    const std::string program =
+        argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "quillmere";
+    if (!wxEntryStart(argc, argv)) {
+        std::cerr << program << ": the GUI toolkit cannot start (no display?)\n";
+        return 1;
+    }
+    int status = 0;
+    bool running = false;
+    try {
+        qm::initEngine();
+        running = wxTheApp->CallOnInit();
+        if (!running) status = 1;
+    } catch (const std::exception& e) {
+        status = qm::startFailure(program, e.what());
+    } catch (...) {
+        status = qm::startFailure(program, "Unknown failure at start-up");
+    }
+    if (running && status == 0) {
+        wxTheApp->OnRun();
+        wxTheApp->OnExit();
+    }
+    wxEntryCleanup();
+    return status;
+}
