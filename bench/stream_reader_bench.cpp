@@ -25,9 +25,14 @@ const std::string& notifications() {
                  "<methodName>sellerClientMessage</methodName><params><param><value><struct>"
                  "<member><name>entId</name><value><i4>3</i4></value></member>"
                  "<member><name>catId</name><value><i4>12</i4></value></member>"
-                 "<member><name>cliId</name><value><i4>" + n + "</i4></value></member>"
-                 "<member><name>time</name><value><i4>1781234" + n + "</i4></value></member>"
-                 "<member><name>nick</name><value><string>Visitor " + n +
+                 "<member><name>cliId</name><value><i4>" +
+                 n +
+                 "</i4></value></member>"
+                 "<member><name>time</name><value><i4>1781234" +
+                 n +
+                 "</i4></value></member>"
+                 "<member><name>nick</name><value><string>Visitor " +
+                 n +
                  "</string></value></member>"
                  "<member><name>text</name><value><string>Hello, is the blue model still in "
                  "stock &amp; can it ship to Lyon by Friday? Merci \xE2\x80\x94 "

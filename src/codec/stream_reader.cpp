@@ -39,10 +39,10 @@ struct StreamParser::State {
     std::vector<Tree> children;
     std::string text;  // character data not yet added as a child of open.back()
 
-    long long fed = 0;          // bytes given to feed()
-    long long mark = 0;         // start of the current stanza, or of what follows the last event
-    long long lastEvent = 0;    // where the parser last reported something
-    std::string held;           // bytes collected while a large token is pending
+    long long fed = 0;        // bytes given to feed()
+    long long mark = 0;       // start of the current stanza, or of what follows the last event
+    long long lastEvent = 0;  // where the parser last reported something
+    std::string held;         // bytes collected while a large token is pending
 
     void end(StreamEvent event) {
         if (terminal) return;
@@ -178,13 +178,13 @@ struct StreamParser::Handlers {
 
     // Declarations are refused outright: entity expansion is how a small document becomes a huge
     // one, and the server has no reason to send any.
-    static void XMLCALL doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    static void XMLCALL doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*,
+                                int) {
         of(data).failWith("the stream carries a document type declaration");
     }
 
     static void XMLCALL entity(void* data, const XML_Char*, int, const XML_Char*, int,
-                               const XML_Char*, const XML_Char*, const XML_Char*,
-                               const XML_Char*) {
+                               const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
         of(data).failWith("the stream carries an entity declaration");
     }
 };
@@ -206,7 +206,9 @@ StreamParser::StreamParser() : s_(std::make_unique<State>()) {
     XML_SetReparseDeferralEnabled(p, XML_FALSE);
 }
 
-StreamParser::~StreamParser() { XML_ParserFree(s_->parser); }
+StreamParser::~StreamParser() {
+    XML_ParserFree(s_->parser);
+}
 
 namespace {
 
@@ -274,7 +276,9 @@ std::optional<StreamEvent> StreamParser::next() {
     return s.terminal;
 }
 
-bool StreamParser::terminal() const { return s_->terminal.has_value(); }
+bool StreamParser::terminal() const {
+    return s_->terminal.has_value();
+}
 
 StreamReader::StreamReader(ByteSource source, size_t chunkSize)
     : source_(std::move(source)), buffer_(chunkSize ? chunkSize : 1) {}

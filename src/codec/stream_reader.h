@@ -62,7 +62,7 @@ inline constexpr int maxStreamDepth = 256;
 inline constexpr size_t maxStanzaBytes = 16u << 20;
 
 class StreamParser {
-public:
+  public:
     StreamParser();
     ~StreamParser();
     StreamParser(const StreamParser&) = delete;
@@ -79,7 +79,7 @@ public:
     // True once the terminal event is known (it may still wait behind stanzas in next()).
     bool terminal() const;
 
-private:
+  private:
     struct State;
     struct Handlers;
     std::unique_ptr<State> s_;
@@ -90,7 +90,7 @@ private:
 using ByteSource = std::function<size_t(char* buffer, size_t size)>;
 
 class StreamReader {
-public:
+  public:
     explicit StreamReader(ByteSource source, size_t chunkSize = 4096);
 
     // Pulls until the stream id has arrived; a failure if the stream fails first. Asked again,
@@ -100,7 +100,7 @@ public:
     // stream id first if streamId() was not asked.
     StreamItem next();
 
-private:
+  private:
     StreamEvent pull();
 
     ByteSource source_;

@@ -19,9 +19,15 @@ void writeEscaped(std::string& out, std::string_view s) {
         std::string_view with;
         size_t width = 1;
         switch (c) {
-            case '&': with = "&amp;"; break;
-            case '<': with = "&lt;"; break;
-            case '>': with = "&gt;"; break;
+            case '&':
+                with = "&amp;";
+                break;
+            case '<':
+                with = "&lt;";
+                break;
+            case '>':
+                with = "&gt;";
+                break;
             case '\'':
                 if (!attribute) continue;
                 with = "&apos;";
@@ -148,9 +154,13 @@ bool typeIs(const Tree& stanza, std::string_view type) {
 
 }  // namespace
 
-void appendEscapedText(std::string& out, std::string_view text) { writeEscaped<false>(out, text); }
+void appendEscapedText(std::string& out, std::string_view text) {
+    writeEscaped<false>(out, text);
+}
 
-void appendEscapedAttribute(std::string& out, std::string_view value) { writeEscaped<true>(out, value); }
+void appendEscapedAttribute(std::string& out, std::string_view value) {
+    writeEscaped<true>(out, value);
+}
 
 std::string printTree(const Tree& tree) {
     std::string out;
@@ -193,7 +203,9 @@ Tree mkElement(const std::string& name, Attrs atts, std::vector<Tree> children) 
     return Tree{ELNode{name, std::move(atts)}, std::move(children)};
 }
 
-Tree mkText(const std::string& text) { return Tree{TXNode{text}, {}}; }
+Tree mkText(const std::string& text) {
+    return Tree{TXNode{text}, {}};
+}
 
 Tree mkTextElement(const std::string& name, const std::string& text) {
     return mkElement(name, {}, {mkText(text)});
@@ -205,9 +217,13 @@ Tree priorityPresence(long long priority) {
     return mkPresence(std::nullopt, {mkTextElement("priority", std::string(digits, end))});
 }
 
-const std::string& elname(const Tree& t) { return element(t, "elname").name; }
+const std::string& elname(const Tree& t) {
+    return element(t, "elname").name;
+}
 
-const Attrs& elatts(const Tree& t) { return element(t, "elatts").atts; }
+const Attrs& elatts(const Tree& t) {
+    return element(t, "elatts").atts;
+}
 
 const std::vector<Tree>& elbody(const Tree& t) {
     element(t, "elbody");
@@ -241,9 +257,13 @@ const std::string* firstAttr(const Tree& t, const std::string& name) {
     return nullptr;
 }
 
-bool isError(const Tree& stanza) { return typeIs(stanza, "error"); }
+bool isError(const Tree& stanza) {
+    return typeIs(stanza, "error");
+}
 
-bool isResult(const Tree& stanza) { return typeIs(stanza, "result"); }
+bool isResult(const Tree& stanza) {
+    return typeIs(stanza, "result");
+}
 
 bool isReply(const Tree& sent, const Tree& received) {
     if (elname(sent) != elname(received)) return false;

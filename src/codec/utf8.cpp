@@ -67,8 +67,8 @@ std::optional<Failure> Utf8Decoder::feed(std::string_view bytes, std::u32string&
             }
         }
         if ((b & 0xC0) != 0x80) {
-            return failed_ =
-                       fail("UTF8 escape sequence contains continuing character not of form 10xxxxxx");
+            return failed_ = fail(
+                       "UTF8 escape sequence contains continuing character not of form 10xxxxxx");
         }
         value_ = value_ << 6 | (b & 63);
         if (--pending_ > 0) continue;

@@ -21,14 +21,14 @@ Result<std::u32string> decodeUTF8(std::string_view bytes);
 // Incremental decoding of an unending byte stream: each character is delivered as soon as the last
 // byte of its sequence has been fed. After a failure the decoder stays failed and delivers nothing.
 class Utf8Decoder {
-public:
+  public:
     // Appends the characters completed by these bytes to `out`; the first malformed sequence gives
     // its failure (the characters before it are already in `out`).
     std::optional<Failure> feed(std::string_view bytes, std::u32string& out);
     // The input has ended: a failure when it ended inside a sequence.
     std::optional<Failure> finish();
 
-private:
+  private:
     std::optional<Failure> failed_;
     char32_t value_ = 0;
     int pending_ = 0;  // continuation bytes still expected

@@ -1,11 +1,12 @@
 #include "codec/stream_reader.h"
-#include "tree_printing.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <random>
 #include <stdexcept>
+
+#include "tree_printing.h"
 
 namespace qm {
 namespace {
@@ -70,16 +71,21 @@ TEST(StreamReader, RecordedStreamGivesIdAndStanzas) {
     ASSERT_EQ(read.events.size(), 6u);
     EXPECT_EQ(read.events[0], StreamEvent(StreamOpened{"5f3a9c21"}));
     EXPECT_EQ(read.events[1],
-              StreamEvent(element(
-                  "iq", {{"type", "result"}, {"id", "auth1"}},
-                  {element("query", {{"xmlns", "jabber:iq:auth"}},
-                           {mkTextElement("username", "seller7"), element("digest", {}),
-                            element("resource", {})})})));
+              StreamEvent(element("iq", {{"type", "result"}, {"id", "auth1"}},
+                                  {element("query", {{"xmlns", "jabber:iq:auth"}},
+                                           {mkTextElement("username", "seller7"),
+                                            element("digest", {}), element("resource", {})})})));
     EXPECT_EQ(read.events[2], StreamEvent(element("iq", {{"type", "result"}, {"id", "auth2"}})));
     // The text split by references and CDATA is one node.
     const Tree& message = std::get<Tree>(read.events[3]);
-    const Tree& string = message.children.at(0).children.at(0).children.at(1).children.at(0)
-                             .children.at(0).children.at(0).children.at(1).children.at(1)
+    const Tree& string = message.children.at(0)
+                             .children.at(0)
+                             .children.at(1)
+                             .children.at(0)
+                             .children.at(0)
+                             .children.at(0)
+                             .children.at(1)
+                             .children.at(1)
                              .children.at(0);
     EXPECT_EQ(string, mkTextElement("string", "caf\xC3\xA9 & <b> \xE2\x82\xAC<3"));
     EXPECT_EQ(elname(std::get<Tree>(read.events[4])), "iq");
@@ -183,8 +189,8 @@ std::vector<StreamEvent> readAll(const std::string& bytes, size_t chunk) {
 struct HostileCase {
     const char* why;
     std::string bytes;
-    int stanzasBefore;        // stanzas handed out before the failure
-    std::string failureHas;   // part of the failure text
+    int stanzasBefore;       // stanzas handed out before the failure
+    std::string failureHas;  // part of the failure text
 };
 
 TEST(StreamReader, HostileInputsEndWithAFailure) {
@@ -237,9 +243,9 @@ TEST(StreamReader, OversizedStanzasFailPromptly) {
     const auto started = std::chrono::steady_clock::now();
     const std::string big(maxStanzaBytes, 'x');
     const std::string inputs[] = {
-        opening + "<m>" + big + "</m>",           // long text
-        opening + "<m a='" + big + "'/>",         // a start tag that never ends
-        opening + "<m><!--" + big + "--></m>",    // a comment inside a stanza
+        opening + "<m>" + big + "</m>",         // long text
+        opening + "<m a='" + big + "'/>",       // a start tag that never ends
+        opening + "<m><!--" + big + "--></m>",  // a comment inside a stanza
     };
     for (const auto& input : inputs) {
         for (const size_t chunk : {size_t(1024), size_t(65536), input.size()}) {
@@ -255,8 +261,8 @@ TEST(StreamReader, OversizedStanzasFailPromptly) {
 TEST(StreamReader, LargeStanzasBelowTheBoundAreRead) {
     const std::string text(1 << 20, 'x');
     const std::string value(300 << 10, 'v');
-    const std::string input = opening + "<m>" + text + "</m><m a='" + value + "'/><m/>" +
-                              "</stream:stream>";
+    const std::string input =
+        opening + "<m>" + text + "</m><m a='" + value + "'/><m/>" + "</stream:stream>";
     const auto events = readAll(input, 4096);
     ASSERT_EQ(events.size(), 5u);
     EXPECT_EQ(std::get<Tree>(events[1]), mkTextElement("m", text));
@@ -265,9 +271,8 @@ TEST(StreamReader, LargeStanzasBelowTheBoundAreRead) {
 }
 
 TEST(StreamReader, StanzaContentIsKeptAsRead) {
-    const auto events =
-        readAll(opening + "<m> <?pi x?><!--c--><b>1</b>\n</m><!--between--><?pi?></stream:stream>",
-                3);
+    const auto events = readAll(
+        opening + "<m> <?pi x?><!--c--><b>1</b>\n</m><!--between--><?pi?></stream:stream>", 3);
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(std::get<Tree>(events[1]),
               element("m", {},

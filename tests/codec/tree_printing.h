@@ -9,9 +9,17 @@
 
 namespace qm {
 
-inline void PrintTo(const Tree& tree, std::ostream* os) { *os << printTree(tree); }
-inline void PrintTo(const Failure& failure, std::ostream* os) { *os << "failure: " << failure.text; }
-inline void PrintTo(const StreamOpened& opened, std::ostream* os) { *os << "opened: " << opened.id; }
-inline void PrintTo(const StreamEnd&, std::ostream* os) { *os << "end"; }
+inline void PrintTo(const Tree& tree, std::ostream* os) {
+    *os << printTree(tree);
+}
+inline void PrintTo(const Failure& failure, std::ostream* os) {
+    *os << "failure: " << failure.text;
+}
+inline void PrintTo(const StreamOpened& opened, std::ostream* os) {
+    *os << "opened: " << opened.id;
+}
+inline void PrintTo(const StreamEnd&, std::ostream* os) {
+    *os << "end";
+}
 
 }  // namespace qm

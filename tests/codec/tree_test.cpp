@@ -1,7 +1,8 @@
 #include "codec/tree.h"
-#include "tree_printing.h"
 
 #include <gtest/gtest.h>
+
+#include "tree_printing.h"
 
 namespace qm {
 namespace {
@@ -18,11 +19,13 @@ TEST(PrintTree, WritesTheExactForm) {
         {mkTextElement("a", ""), "<a></a\n>", "one empty text child is not the /> form"},
         {mkElement("a", {{"x", "1"}, {"y", "2"}, {"x", "3"}}, {}), "<a x=\"1\" y=\"2\" x=\"3\"/>",
          "attributes in order, duplicates kept"},
-        {mkElement("a", {}, {mkElement("b", {}, {}), mkText("t"), mkElement("c", {}, {mkText("")})}),
+        {mkElement("a", {},
+                   {mkElement("b", {}, {}), mkText("t"), mkElement("c", {}, {mkText("")})}),
          "<a><b/>t<c></c\n></a\n>", "line feed before > in every end tag, no other white space"},
         {mkElement("a", {{"v", "&<>'\""}}, {}), "<a v=\"&amp;&lt;&gt;&apos;&quot;\"/>",
          "five attribute escapes"},
-        {mkText("&<>'\"\t\r\n"), "&amp;&lt;&gt;'\"\t\r\n", "three text escapes, the rest unchanged"},
+        {mkText("&<>'\"\t\r\n"), "&amp;&lt;&gt;'\"\t\r\n",
+         "three text escapes, the rest unchanged"},
         {Tree{PINode{"xml", "version='1.0'"}, {}}, "<?xml version='1.0'?>", "instruction"},
         {Tree{PINode{"go", ""}, {}}, "<?go?>", "instruction without text"},
         {Tree{CXNode{" c "}, {}}, "<!-- c -->", "comment"},
@@ -57,12 +60,14 @@ TEST(PrintTree, ReplacesCharactersXmlCannotCarry) {
 }
 
 TEST(StreamHeader, OpensTheClientStream) {
-    EXPECT_EQ(streamHeader("chat.example.net"),
-              "<?xml version='1.0'?><stream:stream xmlns:stream=\"http://etherx.jabber.org/streams\""
-              " xmlns=\"jabber:client\" to=\"chat.example.net\">");
-    EXPECT_EQ(streamHeader("a&\"b"),
-              "<?xml version='1.0'?><stream:stream xmlns:stream=\"http://etherx.jabber.org/streams\""
-              " xmlns=\"jabber:client\" to=\"a&amp;&quot;b\">");
+    EXPECT_EQ(
+        streamHeader("chat.example.net"),
+        "<?xml version='1.0'?><stream:stream xmlns:stream=\"http://etherx.jabber.org/streams\""
+        " xmlns=\"jabber:client\" to=\"chat.example.net\">");
+    EXPECT_EQ(
+        streamHeader("a&\"b"),
+        "<?xml version='1.0'?><stream:stream xmlns:stream=\"http://etherx.jabber.org/streams\""
+        " xmlns=\"jabber:client\" to=\"a&amp;&quot;b\">");
 }
 
 TEST(Builders, PrintWithAttributesInOrder) {
@@ -160,7 +165,8 @@ TEST(StanzaTests, ReplyNeedsSameNameAndId) {
         {mkElement("iq", {}, {}), false},
         {mkElement("iq", {{"id", "auth1"}, {"id", "x"}}, {}), true},
     };
-    for (const auto& c : cases) EXPECT_EQ(isReply(sent, c.received), c.reply) << printTree(c.received);
+    for (const auto& c : cases)
+        EXPECT_EQ(isReply(sent, c.received), c.reply) << printTree(c.received);
     EXPECT_FALSE(isReply(mkElement("iq", {}, {}), mkElement("iq", {}, {})));
 }
 
