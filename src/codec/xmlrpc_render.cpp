@@ -164,7 +164,7 @@ void appendCall(std::string& out, const MethodCall& call) {
 
 std::string printCallIq(const std::string& id, const std::string& to, const MethodCall& call) {
     std::string out;
-    out.reserve(512);
+    out.reserve(1024);  // a chat line's call fits without growing
     out += "<iq to=\"";
     appendEscapedAttribute(out, to);
     out += "\" type=\"set\" id=\"";
