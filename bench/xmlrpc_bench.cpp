@@ -1,4 +1,4 @@
-// Decoding: a stream of notification stanzas, fed in 4 KiB pieces through the stream reader and
+// Decoding: a stream of notification stanzas, fed in 4 KiB chunks through the stream reader and
 // decoded into seller events, next to the bare XML parser with empty handlers on the same bytes.
 // Encoding: a "sellerMessage" call with its struct, rendered and printed as the iq the writer sends.
 

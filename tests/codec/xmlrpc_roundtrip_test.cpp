@@ -19,10 +19,10 @@ struct Generator {
     std::size_t below(std::size_t n) { return static_cast<std::size_t>(random() % n); }
 
     std::string text() {
-        static const char* const pieces[] = {"a", "Z", "0", " ", "<", ">", "&", "\"", "'", "\t", "\n", "]]>",
+        static const char* const fragments[] = {"a", "Z", "0", " ", "<", ">", "&", "\"", "'", "\t", "\n", "]]>",
                                              "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9D\x84\x9E", "&amp;", "\xC2\xA0"};
         std::string s;
-        for (std::size_t n = below(8); n > 0; --n) s += pieces[below(std::size(pieces))];
+        for (std::size_t n = below(8); n > 0; --n) s += fragments[below(std::size(fragments))];
         return s;
     }
 
@@ -85,7 +85,7 @@ struct Generator {
     }
 };
 
-// Prints a document and reads it back through the stream reader, fed in small pieces.
+// Prints a document and reads it back through the stream reader, fed in small chunks.
 Tree throughTheReader(const Tree& document) {
     std::string bytes = "<stream:stream id='r'>" + printTree(document) + "</stream:stream>";
     StreamParser parser;
