@@ -141,10 +141,6 @@ Tree renderResponse(const RpcResponse& response) {
     return element("methodResponse", std::move(children));
 }
 
-}  // namespace qm
-
-namespace qm {
-
 void appendCall(std::string& out, const MethodCall& call) {
     out += "<methodCall>";
     appendText(out, "methodName", call.method);
