@@ -15,6 +15,9 @@ namespace {
 // hostile endless tag costs linear time, not quadratic.
 constexpr size_t largeToken = 64u << 10;
 
+// Past this many children the staging list of an element is not kept for reuse.
+constexpr size_t largeChildList = 4096;
+
 enum class Phase { BeforeStream, InStream, Terminal };
 
 }  // namespace
@@ -136,9 +139,16 @@ struct StreamParser::Handlers {
             s.text.clear();
         } else {
             s.flushText();
-            const auto first = s.children.begin() + static_cast<std::ptrdiff_t>(firstChild);
-            body.assign(std::make_move_iterator(first), std::make_move_iterator(s.children.end()));
-            s.children.erase(first, s.children.end());
+            if (firstChild == 0 && s.children.size() > largeChildList) {
+                // A wide element takes the staging list whole rather than a copy of it.
+                body = std::move(s.children);
+                s.children = std::vector<Tree>();
+            } else {
+                const auto first = s.children.begin() + static_cast<std::ptrdiff_t>(firstChild);
+                body.assign(std::make_move_iterator(first),
+                            std::make_move_iterator(s.children.end()));
+                s.children.erase(first, s.children.end());
+            }
         }
         Tree done{std::move(s.open.back().element), std::move(body)};
         s.open.pop_back();
@@ -147,7 +157,7 @@ struct StreamParser::Handlers {
             s.mark = s.lastEvent;
             // Keep the reused child list small between stanzas: one huge stanza must not
             // hold its memory after it has been handed out.
-            if (s.children.capacity() > 4096) std::vector<Tree>().swap(s.children);
+            if (s.children.capacity() > largeChildList) std::vector<Tree>().swap(s.children);
         } else {
             s.children.push_back(std::move(done));
         }

@@ -280,6 +280,22 @@ TEST(StreamReader, StanzaContentIsKeptAsRead) {
                        mkTextElement("b", "1"), mkText("\n")}));
 }
 
+TEST(StreamReader, WideStanzasAreReadWhole) {
+    // Thousands of children, at the top of a stanza and deeper behind a sibling.
+    std::string many;
+    std::vector<Tree> expected;
+    for (int i = 0; i < 5000; ++i) {
+        many += "<a n='" + std::to_string(i) + "'/>";
+        expected.push_back(element("a", {{"n", std::to_string(i)}}));
+    }
+    const auto events = readAll(
+        opening + "<m>" + many + "</m><m><b/><w>" + many + "</w>t</m>" + "</stream:stream>", 4096);
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(std::get<Tree>(events[1]), element("m", {}, expected));
+    EXPECT_EQ(std::get<Tree>(events[2]),
+              element("m", {}, {element("b", {}), element("w", {}, expected), mkText("t")}));
+}
+
 TEST(StreamReader, StaysTerminal) {
     StreamParser parser;
     parser.feed(opening + "<m/></stream:stream><junk");
