@@ -8,7 +8,10 @@ function(qm_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300)
+  # The discovered tests' properties pass through a flattened list, so several labels travel
+  # as one comma-joined label; `ctest -L` matches labels by regular expression.
+  string(REPLACE ";" "," labels "${T_LABELS}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}" TIMEOUT 300)
 endfunction()
 
 # qm_add_gui_test(NAME SOURCES... LIBS ...)
