@@ -18,6 +18,7 @@ namespace {
 // read does not keep the pages after it active.
 void deactivatePages(GuiState& gui, const SessionState& sess) {
     for (const auto& [entId, entityCell] : sess.sessEntities) {
+        if (!entityCell) continue;
         for (const auto& [key, client] : entityCell->entClients) {
             guarded("signOut:", [&] {
                 if (auto* open = std::get_if<RoomOpen>(client.cliRoom.get()))

@@ -5,6 +5,7 @@
 #include <wx/button.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
+#include <wx/panel.h>
 #include <wx/treectrl.h>
 
 #include <atomic>
@@ -55,6 +56,38 @@ TEST_F(SignOut, ResetsTheWindowOnceAndTheSecondTimeDoesNothing) {
     // The close button of the deactivated page removes it.
     click(*openPage.closeButton);
     EXPECT_EQ(gui().roomBook->GetPageCount(), 0u);
+}
+
+TEST_F(SignOut, DeactivatesThePageOfEveryOpenRoomAndNoOther) {
+    fillSignedIn();
+    // A second entity: one open room with a page, one open room without a page cell, one
+    // client whose room is taken.
+    auto makePage = [&] {
+        RoomGui page;
+        page.pageWindow = new wxPanel(gui().roomBook);
+        page.sendButton = new wxButton(page.pageWindow, wxID_ANY, "Send");
+        gui().roomBook->AddPage(page.pageWindow, "page");
+        return page;
+    };
+    RoomGui second = makePage(), unindexed = makePage();
+    PageCell secondCell = makeCell(1);
+    gui().pageCells->push_back(secondCell);
+    EntityState other;
+    other.entClients[ClientKey{1, 1}] =
+        ClientEntry{{}, "a", makeCell<RoomState>(RoomOpen{{}, RoomPage{secondCell, second}, {}})};
+    other.entClients[ClientKey{2, 1}] =
+        ClientEntry{{}, "b", makeCell<RoomState>(RoomOpen{{}, RoomPage{std::nullopt, unindexed}, {}})};
+    other.entClients[ClientKey{3, 1}] =
+        ClientEntry{{}, "c", makeCell<RoomState>(RoomTaken{})};
+    (*gui().guiSession)->sessEntities[9] = makeCell(std::move(other));
+    startSession([](EngineConn&, SessionSerial, std::stop_token stop) { idle(stop); });
+
+    signOut(gui(), {});
+    expectSignedOutWindow(gui());
+    EXPECT_FALSE(openPage.sendButton->IsEnabled());
+    EXPECT_FALSE(second.sendButton->IsEnabled());
+    EXPECT_TRUE(unindexed.sendButton->IsEnabled());
+    EXPECT_EQ(gui().roomBook->GetPageCount(), 3u);
 }
 
 TEST_F(SignOut, BeforeTheFirstSessionStateStillResetsTheWindow) {
