@@ -92,11 +92,20 @@ TEST_F(Tray, TheBlinkerAlternatesIconsAndStopsOnActivation) {
 TEST_F(Tray, MenuLabelsFollowTheWindowAndTheSession) {
     EXPECT_EQ(menuLabels(), (std::vector<std::string>{"Hide", "-", "Check for Updates Now", "Sign In",
                                                       "-", "About..", "-", "Exit"}));
-    frame().Hide();
-    startSession([](EngineConn&, SessionSerial, std::stop_token stop) { idle(stop); });
-    const auto labels = menuLabels();
-    EXPECT_EQ(labels[0], "Show");
-    EXPECT_EQ(labels[3], "Sign Out");
+    struct Case {
+        bool shown, signedIn;
+        const char* showHide;
+        const char* signInOut;
+    };
+    for (const Case& c : {Case{true, false, "Hide", "Sign In"}, Case{false, false, "Show", "Sign In"},
+                          Case{true, true, "Hide", "Sign Out"}, Case{false, true, "Show", "Sign Out"}}) {
+        frame().Show(c.shown);
+        if (c.signedIn && !conn().connThread)
+            startSession([](EngineConn&, SessionSerial, std::stop_token stop) { idle(stop); });
+        const auto labels = menuLabels();
+        EXPECT_EQ(labels[0], c.showHide) << "shown " << c.shown << " signed in " << c.signedIn;
+        EXPECT_EQ(labels[3], c.signInOut) << "shown " << c.shown << " signed in " << c.signedIn;
+    }
 }
 
 TEST_F(Tray, LeftClickTogglesTheFrameAndTheCloseBoxHidesIt) {
