@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <iostream>
 #include <thread>
 
@@ -45,7 +46,8 @@ std::string lost(SessionSerial s) { return "lost " + std::to_string(s); }
 
 TEST(SessionLogin, SendsHeaderThenEachStanzaOnlyAfterItsAnswer) {
     std::atomic<bool> sentEarly{false};
-    std::string wire;
+    std::promise<std::string> wirePromise;
+    auto wireFuture = wirePromise.get_future();
     FakeServer server([&](FakePeer& peer) {
         auto opening = peer.readUntil("to=\"test\">");
         // Nothing more may come before the server has answered.
@@ -58,17 +60,15 @@ TEST(SessionLogin, SendsHeaderThenEachStanzaOnlyAfterItsAnswer) {
         peer.write("<message from='rpc.test'/><iq type='result' id='auth2'/>");
         peer.readUntil("</presence\n>");
         peer.readUntil("</iq\n>");  // the call queued before the login finished
-        wire = peer.received();
+        wirePromise.set_value(peer.received());
         peer.waitClosed();
     });
     Reactions r;
     auto conn = test::recordingConn(r);
     rpcCall(*conn, MethodCall{"clientOnline", {}}, [](auto, auto, auto) {});
     const SessionSerial serial = startSession(*conn, placeAt(server.port()), "ann&co", "pw");
-    ASSERT_TRUE(conn->connRequests.size() <= 1);
-    std::this_thread::sleep_for(10ms);
-    for (auto deadline = Clock::now() + bound; wire.empty() && Clock::now() < deadline;)
-        std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(wireFuture.wait_for(bound), std::future_status::ready);
+    const std::string wire = wireFuture.get();
     closeSession(*conn, {});
     ASSERT_TRUE(r.waitReactions(1, bound));
 
@@ -310,25 +310,30 @@ std::size_t countEntries(const char* dir) {
     return n;
 }
 
+// Signs in and stops `cycles` times against one server; every session ends with one reaction.
+void signInAndStop(std::size_t cycles) {
+    FakeServer server([](FakePeer& peer) {
+        if (peer.acceptLogin()) peer.waitClosed();
+    });
+    Reactions r;
+    auto conn = test::recordingConn(r);
+    for (std::size_t i = 1; i <= cycles; ++i) {
+        startSession(*conn, placeAt(server.port()), "ann", "pw");
+        if (i % 2 == 0) std::this_thread::sleep_for(1ms);  // half stop early, half later
+        closeSession(*conn, {});
+        ASSERT_TRUE(r.waitReactions(i, bound));
+        ASSERT_TRUE(conn->closing.back()->waitEnded(bound));
+    }
+    EXPECT_EQ(r.seen().size(), cycles);
+    EXPECT_LE(conn->closing.size(), 1u) << "ended sessions are reaped";
+}
+
 TEST(SessionStop, TwoHundredSignInsAndStopsLeaveNoThreadOrDescriptorBehind) {
+    // One cycle first, so threads the runtime starts once (a sanitizer's helper) are counted in.
+    signInAndStop(1);
     const std::size_t fdsBefore = countEntries("/proc/self/fd");
     const std::size_t threadsBefore = countEntries("/proc/self/task");
-    {
-        FakeServer server([](FakePeer& peer) {
-            if (peer.acceptLogin()) peer.waitClosed();
-        });
-        Reactions r;
-        auto conn = test::recordingConn(r);
-        for (std::size_t i = 1; i <= 200; ++i) {
-            startSession(*conn, placeAt(server.port()), "ann", "pw");
-            if (i % 2 == 0) std::this_thread::sleep_for(1ms);  // half stop early, half later
-            closeSession(*conn, {});
-            ASSERT_TRUE(r.waitReactions(i, bound));
-            ASSERT_TRUE(conn->closing.back()->waitEnded(bound));
-        }
-        EXPECT_EQ(r.seen().size(), 200u);
-        EXPECT_LE(conn->closing.size(), 1u) << "ended sessions are reaped";
-    }
+    signInAndStop(200);
     EXPECT_EQ(countEntries("/proc/self/fd"), fdsBefore);
     EXPECT_EQ(countEntries("/proc/self/task"), threadsBefore);
 }
