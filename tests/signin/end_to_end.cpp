@@ -1,0 +1,199 @@
+// Drives the real program end to end on loopback, under an X server (run it with xvfb-run):
+//   signin_end_to_end PROGRAM
+// It starts the XMPP test server with the service's component and a loopback update server,
+// writes a "config" for them into a fresh working folder and starts PROGRAM there. Then, through
+// the X server: the update check runs before the window shows, the seller signs in from the
+// login dialog, the version and the served entity are announced and answered, the server stops
+// (the "Network error" dialog offers "Reconnect"), the server comes back and "Reconnect" signs in
+// again. Each step prints ok or FAIL, and a screenshot of each stage is kept in the folder.
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "component/rpc_component.h"
+#include "http_server.h"
+#include "prosody_process.h"
+#include "prosody_server.h"
+#include "test_authority.h"
+
+namespace fs = std::filesystem;
+using namespace qm::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+int failures = 0;
+
+void check(bool ok, const std::string& step) {
+    std::cout << (ok ? "ok   " : "FAIL ") << step << std::endl;
+    if (!ok) ++failures;
+}
+
+// The first line a helper program prints, or nothing.
+std::optional<std::string> firstLine(std::vector<std::string> argv) {
+    ChildProcess p(std::move(argv), true);
+    auto line = p.readLine(3000ms);
+    p.stop(500ms);
+    return line;
+}
+
+void xdo(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    ChildProcess p(std::move(args), true);
+    p.readLine(3000ms);
+    p.stop(1000ms);
+}
+
+// The id of a visible window whose name matches the pattern, waiting up to `limit`.
+std::optional<std::string> waitWindow(const std::string& pattern, std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (auto id = firstLine({"xdotool", "search", "--onlyvisible", "--name", pattern}))
+            if (!id->empty()) return id;
+        std::this_thread::sleep_for(200ms);
+    }
+    return std::nullopt;
+}
+
+void screenshot(const std::string& name) {
+    ChildProcess p({"import", "-window", "root", name + ".png"}, false);
+    for (int i = 0; i < 50 && p.running(); ++i) std::this_thread::sleep_for(100ms);
+}
+
+std::string methodReply(const std::string& to, const std::string& id, const std::string& result) {
+    return "<iq from='rpc.localhost' to='" + to + "' type='result' id='" + id +
+           "'><query xmlns='jabber:iq:rpc'><methodResponse><params><param><value><struct>"
+           "<member><name>time</name><value><int>1</int></value></member>"
+           "<member><name>result</name>" + result +
+           "</member></struct></value></param></params></methodResponse></query></iq>";
+}
+
+const std::string trueValue = "<value><boolean>1</boolean></value>";
+
+const std::string userSellers =
+    "<methodCall><methodName>userSellers</methodName><params><param><value><struct>"
+    "<member><name>accountId</name><value><int>9</int></value></member>"
+    "<member><name>sellers</name><value><array><data><value><struct>"
+    "<member><name>entId</name><value><int>5</int></value></member>"
+    "<member><name>entName</name><value><string>Shop</string></value></member>"
+    "<member><name>nick</name><value><string>Anna</string></value></member>"
+    "</struct></value></data></array></value></member>"
+    "</struct></value></param></params></methodCall>";
+
+// Waits for the next call of `method`, answers it with `result`; gives the caller's address.
+std::optional<std::string> answerCall(RpcComponent& component, const std::string& method,
+                                      const std::string& result) {
+    for (;;) {
+        auto call = component.nextCall(10000ms);
+        if (!call) return std::nullopt;
+        // "FROM ID METHOD"
+        auto a = call->find(' ');
+        auto b = call->find(' ', a + 1);
+        std::string from = call->substr(0, a);
+        std::string id = call->substr(a + 1, b - a - 1);
+        if (call->substr(b + 1) != method) continue;
+        component.raw(methodReply(from, id, result));
+        return from;
+    }
+}
+
+// One sign-in seen from the server: "clientOnline" accepted, the entity list sent and its
+// "sellerOnline" accepted.
+void serveSignIn(RpcComponent& component, const std::string& stage) {
+    auto seller = answerCall(component, "clientOnline", trueValue);
+    check(seller.has_value(), stage + ": \"clientOnline\" arrives and is accepted");
+    if (!seller) return;
+    component.notify(*seller, userSellers);
+    check(answerCall(component, "sellerOnline", trueValue).has_value(),
+          stage + ": the entity is announced with \"sellerOnline\" and accepted");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2 || !ProsodyServer::installed()) {
+        std::cerr << "usage: signin_end_to_end PROGRAM (needs prosody, xdotool, an X display)\n";
+        return 2;
+    }
+    const std::string program = fs::absolute(argv[1]).string();
+    const fs::path work = fs::temp_directory_path() / ("qm-e2e-" + std::to_string(::getpid()));
+    fs::create_directories(work);
+
+    TestAuthority ca;
+    ProsodyServer server(ca);
+    server.registerUser("alice", "secret");
+    server.start();
+    // Calls are answered here, each with what the step needs.
+    auto component = std::make_unique<RpcComponent>(server, "quillmere:notify");
+    component->replies(false);
+    LoopbackHttp updates;
+    updates.serve("/version.txt", httpAnswer("0.2.1 0.2.1\n"));
+
+    std::ofstream(work / "config")
+        << "[Key \"server\" (Sub [Key \"host\" (Val \"localhost\"), Key \"port\" (Val \""
+        << server.clientPort() << "\"), Key \"domain\" (Val \"localhost\"), Key \"component\" "
+        << "(Val \"rpc.localhost\"), Key \"local-port\" (Val \"25222\"), Key \"version-url\" "
+        << "(Val \"" << updates.url("/version.txt") << "\"), Key \"exe-url\" (Val \""
+        << updates.url("/quillmere_setup") << "\")])]\n";
+    fs::current_path(work);
+    ::setenv("SSL_CERT_FILE", ca.caFile().c_str(), 1);
+    std::cout << "working folder " << work << std::endl;
+
+    ChildProcess app({program}, false, (work / "program.log").string());
+    auto frame = waitWindow("^QuillMere$", 15000ms);
+    check(frame.has_value(), "the main window shows");
+    check(updates.requests() == 1, "the update check asked for the version file before that");
+    if (!frame) return 1;
+    screenshot("1-signed-out");
+
+    // The sign-in button is the main window's first control.
+    xdo({"windowfocus", "--sync", *frame});
+    xdo({"key", "--window", *frame, "space"});
+    auto login = waitWindow("^Login$", 5000ms);
+    check(login.has_value(), "the sign-in button opens the login dialog");
+    if (!login) return 1;
+    xdo({"windowfocus", "--sync", *login});
+    xdo({"type", "--delay", "20", "alice"});
+    xdo({"key", "Tab"});
+    xdo({"type", "--delay", "20", "secret"});
+    screenshot("2-login");
+    xdo({"key", "Return"});
+
+    serveSignIn(*component, "first sign-in");
+    check(waitWindow("^QuillMere - alice$", 5000ms).has_value(), "the title names the seller");
+    std::this_thread::sleep_for(500ms);
+    screenshot("3-signed-in");
+
+    component.reset();
+    server.stop();
+    auto lost = waitWindow("^Network error$", 10000ms);
+    check(lost.has_value(), "stopping the server brings the \"Network error\" dialog");
+    check(waitWindow("^QuillMere$", 2000ms).has_value(), "the window is signed out behind it");
+    screenshot("4-connection-lost");
+
+    server.start();
+    component = std::make_unique<RpcComponent>(server, "quillmere:notify");
+    component->replies(false);
+    if (lost) {
+        // "Reconnect" has the focus.
+        xdo({"windowfocus", "--sync", *lost});
+        xdo({"key", "Return"});
+    }
+    serveSignIn(*component, "reconnect");
+    check(waitWindow("^QuillMere - alice$", 5000ms).has_value(), "reconnected as the same seller");
+    std::this_thread::sleep_for(500ms);
+    screenshot("5-reconnected");
+
+    app.stop(2000ms);
+    std::cout << (failures ? "FAILED" : "PASSED") << " (screenshots in " << work << ")" << std::endl;
+    return failures ? 1 : 0;
+}
