@@ -8,6 +8,7 @@
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 #include <memory>
@@ -56,7 +57,12 @@ Platform systemPlatform() {
         if (sound.IsOk()) sound.Play(wxSOUND_ASYNC);
     };
     p.startProcess = startDetached;
-    p.exitProcess = [](int status) { std::exit(status); };
+    // At once: session and relay threads may still run, so no static destructor may run under
+    // them.
+    p.exitProcess = [](int status) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    };
     p.messageBox = [](wxWindow* parent, const std::string& text, const std::string& caption,
                       long style) {
         wxMessageDialog box(parent, wxString::FromUTF8(text), wxString::FromUTF8(caption), style);
