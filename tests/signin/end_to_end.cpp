@@ -1,5 +1,6 @@
 // Drives the real program end to end on loopback, under an X server (run it with xvfb-run):
-//   signin_end_to_end PROGRAM
+//   signin_end_to_end PROGRAM          sign-in, lost connection and Reconnect
+//   signin_end_to_end PROGRAM update   an offered update accepted, downloaded and started
 // It starts the XMPP test server with the service's component and a loopback update server,
 // writes a "config" for them into a fresh working folder and starts PROGRAM there. Then, through
 // the X server: the update check runs before the window shows, the seller signs in from the
@@ -117,16 +118,52 @@ void serveSignIn(RpcComponent& component, const std::string& stage) {
           stage + ": the entity is announced with \"sellerOnline\" and accepted");
 }
 
+// The start-up check offers version 0.3; Enter takes the preselected Yes, the installer (a
+// script that leaves a mark) is downloaded and started, and the program ends.
+int acceptUpdate(const std::string& program, const fs::path& work) {
+    LoopbackHttp updates;
+    updates.serve("/version.txt", httpAnswer("0.3 0.1\n"));
+    const fs::path mark = work / "installer-ran";
+    updates.serve("/dist/quillmere_setup", httpAnswer("#!/bin/sh\ntouch '" + mark.string() + "'\n"));
+    std::ofstream(work / "config") << "[Key \"server\" (Sub [Key \"version-url\" (Val \""
+                                   << updates.url("/version.txt") << "\"), Key \"exe-url\" (Val \""
+                                   << updates.url("/dist/quillmere_setup") << "\")])]\n";
+    fs::current_path(work);
+    ChildProcess app({program}, false, (work / "program.log").string());
+    auto offer = waitWindow("^Update$", 15000ms);
+    check(offer.has_value(), "the start-up check offers the update");
+    if (!offer) return 1;
+    screenshot("1-update-offered");
+    xdo({"windowfocus", "--sync", *offer});
+    xdo({"key", "Return"});
+    bool ran = false;
+    for (int i = 0; i < 100 && !ran; ++i) {
+        ran = fs::exists(mark);
+        std::this_thread::sleep_for(100ms);
+    }
+    check(ran, "the downloaded installer was started");
+    bool ended = false;
+    for (int i = 0; i < 100 && !ended; ++i) {
+        ended = !app.running();
+        std::this_thread::sleep_for(100ms);
+    }
+    check(ended, "the program ended");
+    check(!waitWindow("^QuillMere$", 500ms).has_value(), "the main window never showed");
+    std::cout << (failures ? "FAILED" : "PASSED") << " (files in " << work << ")" << std::endl;
+    return failures ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 || !ProsodyServer::installed()) {
-        std::cerr << "usage: signin_end_to_end PROGRAM (needs prosody, xdotool, an X display)\n";
+    if (argc < 2 || argc > 3 || !ProsodyServer::installed()) {
+        std::cerr << "usage: signin_end_to_end PROGRAM [update] (needs prosody, xdotool, an X display)\n";
         return 2;
     }
     const std::string program = fs::absolute(argv[1]).string();
     const fs::path work = fs::temp_directory_path() / ("qm-e2e-" + std::to_string(::getpid()));
     fs::create_directories(work);
+    if (argc == 3 && std::string(argv[2]) == "update") return acceptUpdate(program, work);
 
     TestAuthority ca;
     ProsodyServer server(ca);
