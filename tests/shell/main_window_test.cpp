@@ -111,3 +111,21 @@ TEST(Icons, AreFoundWithoutRegardToCaseAndTheBlinkIconIsTransparent) {
 
 }  // namespace
 }  // namespace qm::test
+
+namespace qm::test {
+namespace {
+
+TEST(MainWindowStart, TheStartupCheckRunsWhileTheFrameIsHiddenAndEmpty) {
+    bool hiddenAndEmpty = false;
+    MainFrame* frame = mainWindow([&] {
+        auto* building = dynamic_cast<MainFrame*>(wxTopLevelWindows.GetLast()->GetData());
+        hiddenAndEmpty = building && !building->IsShown() && building->GetChildren().empty() &&
+                         building->GetIcons().GetIconCount() == 4;
+    });
+    EXPECT_TRUE(hiddenAndEmpty);
+    EXPECT_TRUE(frame->IsShown());
+    delete frame;
+}
+
+}  // namespace
+}  // namespace qm::test
