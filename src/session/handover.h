@@ -16,11 +16,12 @@ namespace qm {
 template <class T>
 class HandOverCell {
 public:
-    // Puts the item, waiting while the slot is full. False when the stop came first; the item is
-    // then dropped.
+    // Puts the item, waiting while the slot is full. False when the stop is requested, before or
+    // during the wait; the item is then dropped.
     bool put(T item, std::stop_token stop) {
         std::unique_lock lock(m_);
-        if (!cv_.wait(lock, stop, [&] { return !slot_.has_value(); })) return false;
+        if (!cv_.wait(lock, stop, [&] { return !slot_.has_value(); }) || stop.stop_requested())
+            return false;
         slot_.emplace(std::move(item));
         return true;
     }
@@ -58,10 +59,12 @@ public:
         cv_.notify_one();
     }
 
-    // The oldest item, waiting while the channel is empty; nothing when the stop came first.
+    // The oldest item, waiting while the channel is empty; nothing once the stop is requested, so
+    // a stopped writer sends nothing more even while requests are queued.
     std::optional<T> pop(std::stop_token stop) {
         std::unique_lock lock(m_);
-        if (!cv_.wait(lock, stop, [&] { return !queue_.empty(); })) return std::nullopt;
+        if (!cv_.wait(lock, stop, [&] { return !queue_.empty(); }) || stop.stop_requested())
+            return std::nullopt;
         T item = std::move(queue_.front());
         queue_.pop_front();
         return item;

@@ -144,6 +144,10 @@ TEST(Channel, APopWaitsForAPushAndAStopEndsTheWait) {
     stop.request_stop();
     waiting.join();
     EXPECT_EQ(got, std::nullopt);
+
+    channel.push(9);
+    EXPECT_EQ(channel.pop(stop.get_token()), std::nullopt) << "a stopped writer takes nothing more";
+    EXPECT_EQ(channel.tryPop(), 9) << "the request stays queued";
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -43,6 +46,11 @@ SessionPlace placeAt(std::uint16_t port) {
 }
 
 std::string lost(SessionSerial s) { return "lost " + std::to_string(s); }
+
+// Every closed session's thread is over (closing reaps those that already were).
+bool closedSessionsEnded(const EngineConn& conn) {
+    return std::ranges::all_of(conn.closing, [](const auto& s) { return s->waitEnded(bound); });
+}
 
 TEST(SessionLogin, SendsHeaderThenEachStanzaOnlyAfterItsAnswer) {
     std::atomic<bool> sentEarly{false};
@@ -231,6 +239,44 @@ TEST(SessionServe, WhatAnEndedSessionLeftBehindIsNotTakenForTheNextOne) {
     EXPECT_EQ(r.seen(), (std::vector<std::string>{lost(first), lost(second)}));
 }
 
+// The session's own socket in this process: the one whose local port is `clientPort`.
+int sessionSocketFd(std::uint16_t clientPort) {
+    for (int fd = 3; fd < 1024; ++fd) {
+        sockaddr_in a{};
+        socklen_t len = sizeof a;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0 && a.sin_family == AF_INET &&
+            ntohs(a.sin_port) == clientPort)
+            return fd;
+    }
+    return -1;
+}
+
+TEST(SessionServe, AWriteErrorEndsTheSessionInsteadOfLeavingItHanging) {
+    std::promise<std::uint16_t> clientPort;
+    std::promise<void> finished;
+    auto testOver = finished.get_future();
+    FakeServer server([&](FakePeer& peer) {
+        if (!peer.acceptLogin()) return;
+        sockaddr_in a{};
+        socklen_t len = sizeof a;
+        getpeername(peer.fd(), reinterpret_cast<sockaddr*>(&a), &len);
+        clientPort.set_value(ntohs(a.sin_port));
+        testOver.wait_for(bound);  // keeps its side open and silent: reading alone never ends
+    });
+    Reactions r;
+    auto conn = test::recordingConn(r);
+    const SessionSerial serial = startSession(*conn, placeAt(server.port()), "ann", "pw");
+    auto port = clientPort.get_future();
+    ASSERT_EQ(port.wait_for(bound), std::future_status::ready);
+    const int fd = sessionSocketFd(port.get());
+    ASSERT_GE(fd, 0);
+    shutdown(fd, SHUT_WR);  // from now on every write of the session fails
+    rpcCall(*conn, MethodCall{"clientOnline", {}}, [](auto, auto, auto) {});
+    EXPECT_TRUE(r.waitReactions(1, bound));
+    EXPECT_EQ(r.seen(), std::vector<std::string>{lost(serial)});
+    finished.set_value();
+}
+
 // Where the session waits when it is stopped.
 struct StopCase {
     const char* name;
@@ -240,7 +286,7 @@ struct StopCase {
 };
 
 TEST(SessionStop, EndsPromptlyWithOneLostConnectionWhereverTheSessionWaits) {
-    const std::string big(1 << 20, 'x');
+    const std::string big(1 << 16, 'x');
     const std::vector<StopCase> cases = {
         {"before the server answers", [](FakePeer& p) { p.waitClosed(); }, nullptr, 0},
         {"during the login",
@@ -268,7 +314,7 @@ TEST(SessionStop, EndsPromptlyWithOneLostConnectionWhereverTheSessionWaits) {
              if (p.acceptLogin()) p.waitHangUp();
          },
          [&big](EngineConn& conn) {
-             for (int i = 0; i < 32; ++i)
+             for (int i = 0; i < 512; ++i)
                  rpcCall(conn, MethodCall{"big", {Value{ValueString{big}}}}, [](auto, auto, auto) {});
          },
          0},
@@ -291,7 +337,7 @@ TEST(SessionStop, EndsPromptlyWithOneLostConnectionWhereverTheSessionWaits) {
             closeSession(*conn, {});
             ASSERT_TRUE(r.waitReactions(1, bound));
             millis.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-            ASSERT_TRUE(conn->closing.back()->waitEnded(bound));
+            ASSERT_TRUE(closedSessionsEnded(*conn));
             EXPECT_EQ(r.seen(), std::vector<std::string>{lost(serial)});
         }
         std::ranges::sort(millis);
@@ -322,7 +368,7 @@ void signInAndStop(std::size_t cycles) {
         if (i % 2 == 0) std::this_thread::sleep_for(1ms);  // half stop early, half later
         closeSession(*conn, {});
         ASSERT_TRUE(r.waitReactions(i, bound));
-        ASSERT_TRUE(conn->closing.back()->waitEnded(bound));
+        ASSERT_TRUE(closedSessionsEnded(*conn));
     }
     EXPECT_EQ(r.seen().size(), cycles);
     EXPECT_LE(conn->closing.size(), 1u) << "ended sessions are reaped";
