@@ -70,7 +70,7 @@ protected:
         real = nullptr;
     }
     void SetUp() override {
-        if (!test::ProsodyServer::installed()) GTEST_SKIP() << "prosody is not installed";
+        if (!test::ProsodyServer::installed()) GTEST_SKIP() << "prosody or python3 is not installed";
         ASSERT_NE(real, nullptr);
     }
 
@@ -176,7 +176,7 @@ TEST_F(RealServerTest, APresenceErrorFromTheComponentIsAFailedConnection) {
 }
 
 TEST(RealServerStopped, TheServerStoppingMidSessionIsALostConnection) {
-    if (!test::ProsodyServer::installed()) GTEST_SKIP() << "prosody is not installed";
+    if (!test::ProsodyServer::installed()) GTEST_SKIP() << "prosody or python3 is not installed";
     RealServer own;
     auto relay = own.newRelay();
     Reactions r;

@@ -34,7 +34,9 @@ std::string makeTempDir() {
 
 }  // namespace
 
-bool ProsodyServer::installed() { return onPath("prosody") && onPath("prosodyctl"); }
+bool ProsodyServer::installed() {
+    return onPath("prosody") && onPath("prosodyctl") && onPath("python3");
+}
 
 ProsodyServer::ProsodyServer(const TestAuthority& authority, std::string domain,
                              std::string component)

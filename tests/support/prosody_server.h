@@ -24,6 +24,7 @@ namespace qm::test {
 
 class ProsodyServer {
 public:
+    // Prosody and python3 (which runs the component) are both on PATH.
     static bool installed();
 
     explicit ProsodyServer(const TestAuthority& authority, std::string domain = "localhost",
