@@ -53,7 +53,7 @@ struct RealServer {
     }
 };
 
-// Takes the next item the session hands over (the GUI thread's part).
+// Takes the next item the session hands over (the GUI thread's side of the hand-over).
 std::optional<EngineItem> nextItem(EngineConn& conn, Reactions& r, int wakes) {
     if (!r.waitWakes(wakes, bound)) return std::nullopt;
     return takeItem(conn);
