@@ -9,7 +9,7 @@ packages=(
   libwxgtk3.2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth x11-utils imagemagick
+  xvfb xauth x11-utils imagemagick xdotool
   prosody
   python3
   locales

@@ -33,5 +33,5 @@ CC=clang CXX=clang++ scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebIn
 ctest --test-dir build-fuzz --output-on-failure -j "$jobs" --no-tests=ignore
 
 echo "== full build"
-scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_GUI=ON -DQM_BENCH=ON
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600

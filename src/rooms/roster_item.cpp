@@ -12,6 +12,12 @@ struct ClientItemData : wxTreeItemData {
 
 }  // namespace
 
+wxTreeItemId addBoldItem(wxTreeCtrl& tree, const wxTreeItemId& parent, const std::string& label) {
+    wxTreeItemId item = tree.AppendItem(parent, wxString::FromUTF8(label), -1, -1, nullptr);
+    tree.SetItemBold(item, true);
+    return item;
+}
+
 void setItemData(wxTreeCtrl& tree, const wxTreeItemId& item, const RCliKey& key) {
     tree.SetItemData(item, new ClientItemData(key));  // the tree deletes it with the item
 }

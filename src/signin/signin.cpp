@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 #include "rooms/room_page.h"
+#include "rooms/roster_item.h"
 #include "session/config.h"
 #include "session/engine_conn.h"
 #include "session/version.h"
@@ -60,12 +61,6 @@ ReplyHandler clientOnlineReply(GuiState& gui, std::vector<PageCell> leftOver) {
 MethodCall oneStructCall(std::string method, std::string member, Value value) {
     return MethodCall{std::move(method),
                       {ValueStruct{Members{Member{std::move(member), std::move(value)}}}}};
-}
-
-wxTreeItemId addBoldItem(wxTreeCtrl& tree, const wxTreeItemId& parent, const std::string& label) {
-    wxTreeItemId item = tree.AppendItem(parent, wxString::FromUTF8(label), -1, -1, nullptr);
-    tree.SetItemBold(item, true);
-    return item;
 }
 
 // The entity's roster item and state, filed in the current session.

@@ -1,6 +1,18 @@
-# The end-to-end driver of the real program; run by hand under xvfb-run (see end_to_end.cpp).
+# The end-to-end driver of the real program: the test XMPP server and a loopback update server,
+# the program started in a fresh folder under a private X server and driven through it.
 if(QM_GUI AND TARGET prosody_harness)
   add_executable(signin_end_to_end ${CMAKE_CURRENT_LIST_DIR}/end_to_end.cpp
                                    ${CMAKE_CURRENT_LIST_DIR}/http_server.cpp)
   target_link_libraries(signin_end_to_end PRIVATE prosody_harness)
+  foreach(mode signin update)
+    set(args $<TARGET_FILE:quillmere>)
+    if(mode STREQUAL "update")
+      list(APPEND args update)
+    endif()
+    add_test(NAME end_to_end_${mode}
+             COMMAND xvfb-run -a -s "-screen 0 1280x1024x24"
+                     $<TARGET_FILE:signin_end_to_end> ${args})
+    set_tests_properties(end_to_end_${mode} PROPERTIES LABELS "gui,end-to-end" TIMEOUT 300
+                         RUN_SERIAL TRUE)
+  endforeach()
 endif()

@@ -7,6 +7,7 @@
 #include <wx/panel.h>
 #include <wx/treectrl.h>
 
+#include "dispatch/process_note.h"
 #include "gui_test.h"
 #include "platform/platform.h"
 #include "session/config.h"
@@ -276,6 +277,30 @@ TEST_F(EntityOnlineTest, EmptyListSendsNothingAndADuplicateIdKeepsTheLaterEntity
     const auto& entities = gui.guiSession->value().sessEntities;
     ASSERT_EQ(entities.size(), 1u);
     EXPECT_EQ(entities.at(4)->entNick, "Ann");
+}
+
+TEST_F(EntityOnlineTest, ServedEntitiesNoteStartsAFreshSessionStateThenAnnounces) {
+    entityOnline(gui, {{9, "Old", "Ann"}});
+    matchReply(conn(), pendingId(), replyWith(ValueBool{true}));
+    announced();
+
+    processNote(gui, UserSellers{42, {{1, "Shop", "Anna"}, {2, "Cafe", "Cy"}}});
+    const SessionState& state = gui.guiSession->value();
+    EXPECT_EQ(state.sessAccountId, 42);
+    ASSERT_EQ(state.sessSellers.size(), 2u);
+    EXPECT_EQ(state.sessSellers[1].entName, "Cafe");
+    EXPECT_TRUE(state.sessEntities.empty()) << "entities of the earlier list are gone";
+    EXPECT_EQ(announced(), std::vector<std::int32_t>{1});
+
+    matchReply(conn(), pendingId(), replyWith(ValueBool{true}));
+    EXPECT_EQ(announced(), std::vector<std::int32_t>{2});
+    EXPECT_EQ(gui.guiSession->value().sessEntities.count(1), 1u);
+}
+
+TEST_F(SignInTest, OtherNotificationsChangeNothingYet) {
+    processNote(gui, ClientOnline{5, 6, 7, "visitor@site"});
+    EXPECT_FALSE(gui.guiSession->has_value());
+    EXPECT_TRUE(queued().empty());
 }
 
 TEST_F(SignInTest, ConnectionLossSignsOutThenOffersReconnectWithTheStoredLogin) {
