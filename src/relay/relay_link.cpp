@@ -125,6 +125,11 @@ bool retryLater(ssize_t result) {
 // data the TLS layer already holds is taken before waiting, and the wait covers both sockets.
 // Returns true when the local side closed, false for every other end.
 bool pump(int client, int server, SSL* ssl, int stopFd) {
+    // Right after traffic the answer usually follows within a fraction of a millisecond; looking
+    // again without sleeping for that long spares a wake-up of this thread on each leg of a round
+    // trip, which costs more than the relay's own work on an idle machine.
+    constexpr auto kAnswerWindow = std::chrono::microseconds(300);
+    auto lastTraffic = Clock::now() - kAnswerWindow;
     Pending down;  // server to client
     Pending up;    // client to server
     for (;;) {
@@ -179,13 +184,21 @@ bool pump(int client, int server, SSL* ssl, int stopFd) {
                 return false;
             }
         }
-        if (moved) continue;
+        if (moved) {
+            lastTraffic = Clock::now();
+            continue;
+        }
 
         // A side with nothing to wait for stays out of the wait, so its hang-up cannot spin us.
         pollfd p[3] = {{clientEvents ? client : -1, clientEvents, 0},
                        {serverEvents ? server : -1, serverEvents, 0},
                        {stopFd, POLLIN, 0}};
-        int r = ::poll(p, 3, -1);
+        int r;
+        for (;;) {
+            const bool soon = Clock::now() - lastTraffic < kAnswerWindow;
+            r = ::poll(p, 3, soon ? 0 : -1);
+            if (r != 0 || !soon) break;
+        }
         if (r < 0 && errno != EINTR) return false;
         if (r > 0 && p[2].revents) return false;
     }
