@@ -2,11 +2,11 @@
 // with empty handlers on the same bytes in the same 4 KiB pieces.
 
 #include <benchmark/benchmark.h>
-#include <expat.h>
 
 #include <string>
 
 #include "codec/stream_reader.h"
+#include "raw_expat.h"
 
 namespace {
 
@@ -64,25 +64,10 @@ void streamReaderIntoTrees(benchmark::State& state) {
 }
 BENCHMARK(streamReaderIntoTrees)->Unit(benchmark::kMillisecond);
 
-void XMLCALL onStart(void*, const XML_Char*, const XML_Char**) {}
-void XMLCALL onEnd(void*, const XML_Char*) {}
-void XMLCALL onText(void*, const XML_Char*, int) {}
-
 void rawExpat(benchmark::State& state) {
     const std::string& bytes = notifications();
     for (auto _ : state) {
-        XML_Parser parser = XML_ParserCreate("UTF-8");
-        XML_SetElementHandler(parser, onStart, onEnd);
-        XML_SetCharacterDataHandler(parser, onText);
-        XML_SetReparseDeferralEnabled(parser, XML_FALSE);
-        for (size_t at = 0; at < bytes.size(); at += chunk) {
-            const size_t n = std::min(chunk, bytes.size() - at);
-            if (XML_Parse(parser, bytes.data() + at, static_cast<int>(n), XML_FALSE) !=
-                XML_STATUS_OK) {
-                state.SkipWithError("failed");
-            }
-        }
-        XML_ParserFree(parser);
+        if (!qm::bench::rawExpatParse(bytes, chunk)) state.SkipWithError("failed");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }

@@ -3,12 +3,12 @@
 // Encoding: a "sellerMessage" call with its struct, rendered and printed as the iq the writer sends.
 
 #include <benchmark/benchmark.h>
-#include <expat.h>
 
 #include <string>
 #include <variant>
 
 #include "codec/stream_reader.h"
+#include "raw_expat.h"
 #include "codec/tree.h"
 #include "codec/xmlrpc_render.h"
 #include "session/notification_decode.h"
@@ -97,24 +97,11 @@ void notificationsIntoEvents(benchmark::State& state) {
 }
 BENCHMARK(notificationsIntoEvents)->Unit(benchmark::kMillisecond);
 
-void XMLCALL onStart(void*, const XML_Char*, const XML_Char**) {}
-void XMLCALL onEnd(void*, const XML_Char*) {}
-void XMLCALL onText(void*, const XML_Char*, int) {}
-
 void rawExpatOnNotifications(benchmark::State& state) {
     const Notifications& input = notifications();
     const std::string& bytes = input.bytes;
     for (auto _ : state) {
-        XML_Parser parser = XML_ParserCreate("UTF-8");
-        XML_SetElementHandler(parser, onStart, onEnd);
-        XML_SetCharacterDataHandler(parser, onText);
-        XML_SetReparseDeferralEnabled(parser, XML_FALSE);
-        for (size_t at = 0; at < bytes.size(); at += chunk) {
-            const size_t n = std::min(chunk, bytes.size() - at);
-            if (XML_Parse(parser, bytes.data() + at, static_cast<int>(n), XML_FALSE) != XML_STATUS_OK)
-                state.SkipWithError("failed");
-        }
-        XML_ParserFree(parser);
+        if (!qm::bench::rawExpatParse(bytes, chunk)) state.SkipWithError("failed");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * input.count));
