@@ -28,7 +28,7 @@ else
   echo "install-deps: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update
-  apt-get install -y --no-install-recommends "${packages[@]}"
+  apt-get install -y "${packages[@]}"
 fi
 
 # A decimal-comma locale, so the number tests can show that texts ignore the C locale.
