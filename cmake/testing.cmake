@@ -23,7 +23,9 @@ function(qm_add_gui_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
   add_test(NAME ${name}
            COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
-  set_tests_properties(${name} PROPERTIES LABELS gui TIMEOUT 600)
+  # xvfb-run -a picks its display by looking for a free one, which two starting at once can both
+  # pick; the GUI programs therefore take turns.
+  set_tests_properties(${name} PROPERTIES LABELS gui TIMEOUT 600 RESOURCE_LOCK xserver)
 endfunction()
 
 # qm_add_fuzzer(NAME SOURCES... LIBS ...)

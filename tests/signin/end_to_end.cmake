@@ -13,6 +13,6 @@ if(QM_GUI AND TARGET prosody_harness)
              COMMAND xvfb-run -a -s "-screen 0 1280x1024x24"
                      $<TARGET_FILE:signin_end_to_end> ${args})
     set_tests_properties(end_to_end_${mode} PROPERTIES LABELS "gui,end-to-end" TIMEOUT 300
-                         RUN_SERIAL TRUE)
+                         RUN_SERIAL TRUE RESOURCE_LOCK xserver)
   endforeach()
 endif()
