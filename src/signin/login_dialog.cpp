@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "platform/platform.h"
+#include "shell/dialog_layout.h"
 
 namespace qm {
 
@@ -47,14 +48,7 @@ std::optional<Credentials> askLogin(wxWindow* parent, const Credentials& stored,
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(grid, 0, wxEXPAND | wxBOTTOM, 10);
     column->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL);
-    auto* margin = new wxBoxSizer(wxVERTICAL);
-    margin->Add(column, 1, wxEXPAND | wxALL, 5);
-    panel->SetSizer(margin);
-    auto* fill = new wxBoxSizer(wxVERTICAL);
-    fill->Add(panel, 1, wxEXPAND);
-    dialog->SetAutoLayout(true);
-    dialog->SetSizer(fill);
-    fill->SetSizeHints(dialog);
+    fitDialogPanel(*dialog, *panel, column, 5);
 
     loginEntry->SetFocus();
 

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include "shell/dialog_layout.h"
+
 namespace qm {
 
 void offerDialog(wxWindow* parent, const std::string& title, const std::string& message,
@@ -26,12 +28,7 @@ void offerDialog(wxWindow* parent, const std::string& title, const std::string& 
     row->Add(actionButton, 0, wxRIGHT, 10);
     row->Add(cancelButton);
     column->Add(row, 0, wxALIGN_CENTER_HORIZONTAL);
-    auto* margin = new wxBoxSizer(wxVERTICAL);
-    margin->Add(column, 1, wxEXPAND | wxALL, 10);
-    panel->SetSizer(margin);
-    auto* fill = new wxBoxSizer(wxVERTICAL);
-    fill->Add(panel, 1, wxEXPAND);
-    dialog->SetSizerAndFit(fill);
+    fitDialogPanel(*dialog, *panel, column, 10);
 
     actionButton->SetFocus();
     dialog->CenterOnParent(wxBOTH);
