@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <system_error>
 
 #include "relay/relay_link.h"
 
@@ -81,7 +82,7 @@ void discardPendingSigpipe() {
 
 }  // namespace
 
-Result<std::unique_ptr<Relay>> startRelay(const RelayEnds& ends) {
+Result<std::unique_ptr<Relay>> startRelay(const RelayEnds& ends, const ThreadStart& start) {
     SSL_CTX* tls = newClientContext();
     if (!tls) return fail("cannot create the TLS context");
     auto address = localAddress(ends.localHost);
@@ -106,20 +107,29 @@ Result<std::unique_ptr<Relay>> startRelay(const RelayEnds& ends) {
         SSL_CTX_free(tls);
         return fail(why);
     }
-    return std::unique_ptr<Relay>(new Relay(tls, listener, stop, boundPort(listener), ends));
+    // From here the relay owns the context and both descriptors, so a failed thread start
+    // releases them with it.
+    std::unique_ptr<Relay> relay(new Relay(tls, listener, stop, boundPort(listener), ends));
+    auto body = [r = relay.get()](std::stop_token token) { r->run(token); };
+    try {
+        relay->thread_ = start ? start(body) : std::jthread(body);
+    } catch (const std::system_error& e) {
+        return fail(std::string("cannot start the relay thread: ") + e.what());
+    }
+    return relay;
 }
 
 Relay::Relay(ssl_ctx_st* tls, int listener, int stop, std::uint16_t port, RelayEnds ends)
-    : tls_(tls), listener_(listener), stopFd_(stop), port_(port), ends_(std::move(ends)) {
-    thread_ = std::jthread([this](std::stop_token token) { run(token); });
-}
+    : tls_(tls), listener_(listener), stopFd_(stop), port_(port), ends_(std::move(ends)) {}
 
 Relay::~Relay() {
-    thread_.request_stop();
-    std::uint64_t one = 1;
-    while (::write(stopFd_, &one, sizeof one) < 0 && errno == EINTR) {
+    if (thread_.joinable()) {
+        thread_.request_stop();
+        std::uint64_t one = 1;
+        while (::write(stopFd_, &one, sizeof one) < 0 && errno == EINTR) {
+        }
+        thread_.join();
     }
-    thread_.join();
     ::close(listener_);
     ::close(stopFd_);
     SSL_CTX_free(tls_);

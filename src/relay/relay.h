@@ -8,6 +8,7 @@
 // verified is closed on the local side; the relay then serves the next one.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -25,6 +26,10 @@ struct RelayEnds {
     std::uint16_t serverPort = 0;
 };
 
+// Starts a thread running `body`, or throws std::system_error as std::jthread does. Tests pass
+// one that fails.
+using ThreadStart = std::function<std::jthread(std::function<void(std::stop_token)>)>;
+
 class Relay {
 public:
     ~Relay();  // stops the relay thread promptly, ending any relayed connection
@@ -35,7 +40,8 @@ public:
     std::uint16_t port() const { return port_; }
 
 private:
-    friend Result<std::unique_ptr<Relay>> startRelay(const RelayEnds& ends);
+    friend Result<std::unique_ptr<Relay>> startRelay(const RelayEnds& ends,
+                                                     const ThreadStart& start);
     Relay(ssl_ctx_st* tls, int listener, int stop, std::uint16_t port, RelayEnds ends);
     void run(std::stop_token stop);
 
@@ -44,11 +50,12 @@ private:
     int stopFd_;  // readable once the relay is being destroyed; every wait of the thread polls it
     std::uint16_t port_;
     RelayEnds ends_;
-    std::jthread thread_;
+    std::jthread thread_;  // not joinable when it could not be started
 };
 
 // Creates the TLS context, binds the first free port from ends.localPort upward on
-// ends.localHost, listens and starts the relay thread. The failure says which step failed.
-Result<std::unique_ptr<Relay>> startRelay(const RelayEnds& ends);
+// ends.localHost, listens and starts the relay thread (with `start` when given). The failure says
+// which step failed; whatever the earlier steps made is released.
+Result<std::unique_ptr<Relay>> startRelay(const RelayEnds& ends, const ThreadStart& start = {});
 
 }  // namespace qm

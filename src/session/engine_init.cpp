@@ -4,7 +4,6 @@
 #include <memory>
 #include <mutex>
 
-#include "relay/relay.h"
 
 namespace qm {
 namespace {
@@ -22,12 +21,12 @@ ProgramRelay& programRelay() {
 
 }  // namespace
 
-void initEngine(const Settings& s) {
+void initEngine(const Settings& s, const ThreadStart& start) {
     ProgramRelay& r = programRelay();
     std::lock_guard lock(r.mutex);
     if (r.relay) return;
     RelayEnds ends{serverLocalHost(s), serverLocalPort(s), serverHost(s), serverPort(s)};
-    auto started = startRelay(ends);
+    auto started = startRelay(ends, start);
     if (!started) throw FatalError("Could not initialise SSL");
     r.relay = std::move(*started);
     r.port = r.relay->port();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "relay/relay.h"
 #include "session/config.h"
 
 namespace qm {
@@ -11,8 +12,9 @@ namespace qm {
 // Starts the relay on "local-host" from "local-port" upward, towards "host" and "port" (section
 // "server"). This is the first use of the configuration, so a bad file or setting raises its
 // ConfigError here; a relay that cannot start raises FatalError "Could not initialise SSL".
-// Once a relay runs, further calls do nothing.
-void initEngine(const Settings& s = settings());
+// Once a relay runs, further calls do nothing. `start` starts the relay's thread (tests make it
+// fail).
+void initEngine(const Settings& s = settings(), const ThreadStart& start = {});
 
 // The port the relay bound; FatalError "SSL is not initialised" before initEngine succeeded.
 std::uint16_t relayPort();

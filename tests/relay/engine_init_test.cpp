@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <system_error>
+
 #include "support/test_authority.h"
 #include "support/tls_test_server.h"
 
@@ -37,11 +39,15 @@ TEST(EngineInit, StartsTheProgramRelayOnceFromTheSettings) {
 
     Settings unbindable(configText(serverSection("no-such-host.invalid", port)));
     EXPECT_EQ(fatalText([&] { initEngine(unbindable); }), "Could not initialise SSL");
+    Settings good(configText(serverSection("127.0.0.1", port)));
+    const ThreadStart refused = [](auto&&) -> std::jthread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    EXPECT_EQ(fatalText([&] { initEngine(good, refused); }), "Could not initialise SSL");
     Settings noServerSection(configText("[Key \"server\" (Val \"x\")]"));
     EXPECT_THROW(initEngine(noServerSection), ConfigError);
     EXPECT_EQ(fatalText([] { relayPort(); }), "SSL is not initialised");
 
-    Settings good(configText(serverSection("127.0.0.1", port)));
     initEngine(good);
     const std::uint16_t bound = relayPort();
     EXPECT_NE(bound, 0);

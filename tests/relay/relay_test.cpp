@@ -3,6 +3,7 @@
 #include "relay/relay.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <system_error>
 
 #include "support/test_authority.h"
 #include "support/tls_test_server.h"
@@ -288,6 +290,45 @@ TEST_F(RelayTest, PortZeroIsReadBackAndStartFailuresAreValues) {
         ASSERT_TRUE(last);
         EXPECT_GT((*last)->port(), (*relay)->port());
     }
+}
+
+int openDescriptors() {
+    int n = 0;
+    if (DIR* d = ::opendir("/proc/self/fd")) {
+        while (::readdir(d)) ++n;
+        ::closedir(d);
+    }
+    return n;
+}
+
+// TLS contexts created and freed in this process, counted through an ex-data slot whose
+// callbacks OpenSSL runs for every context.
+std::atomic<int> contextsMade{0};
+std::atomic<int> contextsFreed{0};
+
+void countContexts() {
+    static const int slot = CRYPTO_get_ex_new_index(
+        CRYPTO_EX_INDEX_SSL_CTX, 0, nullptr,
+        [](void*, void*, CRYPTO_EX_DATA*, int, long, void*) { ++contextsMade; }, nullptr,
+        [](void*, void*, CRYPTO_EX_DATA*, int, long, void*) { ++contextsFreed; });
+    (void)slot;
+}
+
+// The system refuses the relay's thread: the start is a failure value (not an exception), and
+// the TLS context, the listener and the stop descriptor go with it.
+TEST_F(RelayTest, ThreadThatCannotStartLeavesNothingBehind) {
+    countContexts();
+    const int descriptors = openDescriptors();
+    const int made = contextsMade;
+    const int freed = contextsFreed;
+    auto relay = startRelay({"127.0.0.1", 0, "localhost", 1}, [](auto&&) -> std::jthread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    });
+    ASSERT_FALSE(relay);
+    EXPECT_NE(relay.error().find("thread"), std::string::npos) << relay.error();
+    EXPECT_EQ(openDescriptors(), descriptors);
+    EXPECT_EQ(contextsMade - made, 1);
+    EXPECT_EQ(contextsFreed - freed, 1);
 }
 
 TEST_F(RelayTest, SecondLocalConnectionIsServedOnlyAfterTheFirstEnds) {
