@@ -6,3 +6,9 @@ if(QM_GUI)
     LIBS bills
     LABELS bills)
 endif()
+if(QM_GUI)
+  # The dialogs and the bills of a room page, under Xvfb.
+  qm_add_gui_test(bills_gui_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bill_dialogs_test.cpp
+    LIBS gui_test_main bills)
+endif()
