@@ -53,11 +53,12 @@ bool bindFirstFree(int fd, in_addr address, std::uint16_t first) {
     }
 }
 
-std::uint16_t boundPort(int fd) {
+sockaddr_in boundEnd(int fd) {
     sockaddr_in addr{};
     socklen_t len = sizeof addr;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return 0;
-    return ntohs(addr.sin_port);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    if (addr.sin_addr.s_addr == htonl(INADDR_ANY)) addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return addr;
 }
 
 // OpenSSL writes to the server socket with write(); a server that went away must give EPIPE on
@@ -109,7 +110,7 @@ Result<std::unique_ptr<Relay>> startRelay(const RelayEnds& ends, const ThreadSta
     }
     // From here the relay owns the context and both descriptors, so a failed thread start
     // releases them with it.
-    std::unique_ptr<Relay> relay(new Relay(tls, listener, stop, boundPort(listener), ends));
+    std::unique_ptr<Relay> relay(new Relay(tls, listener, stop, ends));
     auto body = [r = relay.get()](std::stop_token token) { r->run(token); };
     try {
         relay->thread_ = start ? start(body) : std::jthread(body);
@@ -119,8 +120,14 @@ Result<std::unique_ptr<Relay>> startRelay(const RelayEnds& ends, const ThreadSta
     return relay;
 }
 
-Relay::Relay(ssl_ctx_st* tls, int listener, int stop, std::uint16_t port, RelayEnds ends)
-    : tls_(tls), listener_(listener), stopFd_(stop), port_(port), ends_(std::move(ends)) {}
+Relay::Relay(ssl_ctx_st* tls, int listener, int stop, RelayEnds ends)
+    : tls_(tls), listener_(listener), stopFd_(stop), ends_(std::move(ends)) {
+    const sockaddr_in bound = boundEnd(listener);
+    port_ = ntohs(bound.sin_port);
+    char text[INET_ADDRSTRLEN] = "";
+    ::inet_ntop(AF_INET, &bound.sin_addr, text, sizeof text);
+    address_ = text;
+}
 
 Relay::~Relay() {
     if (thread_.joinable()) {

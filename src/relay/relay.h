@@ -38,17 +38,22 @@ public:
 
     // The local port actually bound.
     std::uint16_t port() const { return port_; }
+    // The numeric IPv4 address that reaches exactly this listener: the bound one, or the loopback
+    // when bound to every address. A local client connects here, never to a looked-up name, which
+    // could also name a socket of another local program (on the IPv6 loopback, say).
+    const std::string& address() const { return address_; }
 
 private:
     friend Result<std::unique_ptr<Relay>> startRelay(const RelayEnds& ends,
                                                      const ThreadStart& start);
-    Relay(ssl_ctx_st* tls, int listener, int stop, std::uint16_t port, RelayEnds ends);
+    Relay(ssl_ctx_st* tls, int listener, int stop, RelayEnds ends);
     void run(std::stop_token stop);
 
     ssl_ctx_st* tls_;
     int listener_;
     int stopFd_;  // readable once the relay is being destroyed; every wait of the thread polls it
-    std::uint16_t port_;
+    std::uint16_t port_ = 0;
+    std::string address_;
     RelayEnds ends_;
     std::jthread thread_;  // not joinable when it could not be started
 };

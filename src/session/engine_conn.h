@@ -94,7 +94,7 @@ private:
 
 // Where a session connects and what it says there: the relay's address and the "server" settings.
 struct SessionPlace {
-    std::string host;
+    std::string host;  // a numeric address; a name is refused, never looked up
     std::uint16_t port = 0;
     std::string domain;
     std::string resource;

@@ -3,6 +3,7 @@
 // sign-in connects to.
 
 #include <cstdint>
+#include <string>
 
 #include "relay/relay.h"
 #include "session/config.h"
@@ -18,5 +19,8 @@ void initEngine(const Settings& s = settings(), const ThreadStart& start = {});
 
 // The port the relay bound; FatalError "SSL is not initialised" before initEngine succeeded.
 std::uint16_t relayPort();
+// The relay's numeric address (Relay::address), which every sign-in connects to; the same
+// FatalError before initEngine succeeded.
+std::string relayAddress();
 
 }  // namespace qm

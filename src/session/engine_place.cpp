@@ -6,7 +6,7 @@ namespace qm {
 
 SessionPlace configuredPlace() {
     const Settings& s = settings();
-    return SessionPlace{serverLocalHost(s), relayPort(), serverDomain(s), serverResource(s),
+    return SessionPlace{relayAddress(), relayPort(), serverDomain(s), serverResource(s),
                         serverComponent(s), serverNs(s)};
 }
 

@@ -49,6 +49,7 @@ SessionSocket::SessionSocket(const std::string& host, std::uint16_t port, const 
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
     addrinfo* found = nullptr;
     const std::string service = std::to_string(port);
     if (int e = getaddrinfo(host.c_str(), service.c_str(), &hints, &found); e != 0)

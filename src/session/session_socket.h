@@ -34,7 +34,9 @@ private:
 
 class SessionSocket {
 public:
-    // Connects to host:port; throws SocketError on failure or when `stop` fires first.
+    // Connects to host:port, `host` being a numeric address: a name is refused without a look-up,
+    // so the session reaches exactly the socket it was given. Throws SocketError on failure or
+    // when `stop` fires first.
     SessionSocket(const std::string& host, std::uint16_t port, const StopSignal& stop);
     ~SessionSocket();
     SessionSocket(const SessionSocket&) = delete;

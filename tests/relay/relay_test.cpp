@@ -278,6 +278,7 @@ TEST_F(RelayTest, PortZeroIsReadBackAndStartFailuresAreValues) {
     auto relay = startRelay({"", 0, "localhost", 1});
     ASSERT_TRUE(relay) << relay.error();
     EXPECT_NE((*relay)->port(), 0);
+    EXPECT_EQ((*relay)->address(), "127.0.0.1");  // every address, reached on the loopback
 
     auto unresolvable = startRelay({"no-such-host.invalid", 0, "localhost", 1});
     ASSERT_FALSE(unresolvable);

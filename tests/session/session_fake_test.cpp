@@ -192,6 +192,20 @@ TEST(SessionEnd, NothingListeningIsALostConnection) {
     EXPECT_EQ(r.seen(), std::vector<std::string>{lost(serial)});
 }
 
+// The session connects to the relay's numeric address only: a host name, which a look-up could
+// turn into another local program's socket, is refused before anything is connected.
+TEST(SessionEnd, AHostNameInsteadOfAnAddressIsALostConnectionWithoutConnecting) {
+    FakeServer server([](FakePeer&) {});
+    Reactions r;
+    auto conn = test::recordingConn(r);
+    SessionPlace named = placeAt(server.port());
+    named.host = "localhost";
+    const SessionSerial serial = startSession(*conn, named, "ann", "pw");
+    ASSERT_TRUE(r.waitReactions(1, bound));
+    EXPECT_EQ(r.seen(), std::vector<std::string>{lost(serial)});
+    EXPECT_EQ(server.accepted(), 0);
+}
+
 TEST(SessionServe, ItemsAreHandedOverOneAtATimeEachWithItsWake) {
     FakeServer server([](FakePeer& peer) {
         if (!peer.acceptLogin()) return;
