@@ -118,12 +118,12 @@ struct RCliKey {
     bool operator==(const RCliKey&) const = default;
 };
 
-// A node of the mirror of an entity's roster subtree; a new node goes before the first sibling
-// with a greater sort order.
+// A node of the mirror of an entity's category items (rooms/roster_mirror.h): the category, its
+// sort order, its tree item and its sub-category nodes in the order of their items.
 struct RCli {
-    std::int32_t key = 0;
-    std::int32_t order = 0;
-    std::int32_t extra = 0;
+    std::int32_t key = 0;    // catId
+    std::int32_t order = 0;  // ordernum
+    wxTreeItemId item;
     std::vector<RCli> children;
 };
 

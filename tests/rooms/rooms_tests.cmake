@@ -1,7 +1,9 @@
 if(QM_GUI)
-  # Chat line escaping, link detection and line templates: text functions, no display.
-  qm_add_test(rooms_text_tests
+  # Chat line escaping, link detection, line templates and the roster mirror on a fake tree:
+  # no display.
+  qm_add_test(rooms_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/line_text_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/roster_mirror_test.cpp
     LIBS rooms
     LABELS rooms)
 endif()
