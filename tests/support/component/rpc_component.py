@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The service's component for the engine tests, attached to the test server over XEP-0114.
 
-Usage: rpc_component.py HOST PORT COMPONENT SECRET NS
+Usage: rpc_component.py HOST PORT COMPONENT SECRET NS [--service | --demo [PACE]]
 
 It answers every "jabber:iq:rpc" call with a methodResponse holding the struct
 {time: 7, result: <the call's first parameter>} (or a bare "ok" string without parameters), and
@@ -14,11 +14,18 @@ obeys one command per line on stdin:
   quit
 
 It prints "ready" once attached, "call FROM ID METHOD" for every call it receives and "done" after
-each command. Everything it writes to the server is compact XML: no white-space text between
+each command.
+
+With --service it plays the hosted service instead (seller_service.py beside this file): each call
+gets the service's own answer and follow-up notifications, each call is printed as
+"call FROM ID METHOD PARAMS" with its parameters as a JSON list, and the world commands of
+seller_service.py are obeyed as well (an unknown command prints "unknown"). With --demo it plays
+the service with a stream of visitors (PACE scales its delays, 1 by default) and reads no commands. Everything it writes to the server is compact XML: no white-space text between
 elements, since the client counts every child node.
 """
 
 import hashlib
+import json
 import socket
 import sys
 import threading
@@ -52,6 +59,7 @@ class Component:
     def __init__(self, host, port, name, secret, ns):
         self.name, self.ns = name, ns
         self.replies = True
+        self.service = None
         self.sock = socket.create_connection((host, int(port)), timeout=10)
         self.sock.settimeout(None)
         self.send_lock = threading.Lock()
@@ -108,6 +116,9 @@ class Component:
         if call is None:
             return
         method = call.findtext("{jabber:iq:rpc}methodName", "")
+        if self.service is not None:
+            self.answer_as_service(stanza, method, call)
+            return
         say("call %s %s %s" % (stanza.get("from"), stanza.get("id"), method))
         if not self.replies:
             return
@@ -121,12 +132,34 @@ class Component:
                   % (quoteattr(self.name), quoteattr(stanza.get("from", "")),
                      quoteattr(stanza.get("id", "")), response))
 
+    def answer_as_service(self, stanza, method, call):
+        import seller_service
+        params = seller_service.params_of(call)
+        say("call %s %s %s %s" % (stanza.get("from"), stanza.get("id"), method,
+                                  json.dumps(params, default=str)))
+        with self.service.lock:
+            result = self.service.answer(stanza.get("from", ""), method, params)
+            if not self.replies:
+                self.service.after.clear()
+                return
+            self.send("<iq from=%s to=%s type='result' id=%s><query xmlns='jabber:iq:rpc'>"
+                      "<methodResponse><params><param><value><struct>"
+                      "<member><name>time</name><value><int>7</int></value></member>"
+                      "<member><name>result</name>%s</member>"
+                      "</struct></value></param></params></methodResponse></query></iq>"
+                      % (quoteattr(self.name), quoteattr(stanza.get("from", "")),
+                         quoteattr(stanza.get("id", "")), seller_service.to_xml(result)))
+            self.service.flush()
+
+    def notify(self, jid, payload):
+        self.send("<message from=%s to=%s><data xmlns=%s>%s</data></message>"
+                  % (quoteattr(self.name), quoteattr(jid), quoteattr(self.ns), payload))
+
     def command(self, line):
         verb, _, rest = line.partition(" ")
         if verb == "notify":
             jid, _, payload = rest.partition(" ")
-            self.send("<message from=%s to=%s><data xmlns=%s>%s</data></message>"
-                      % (quoteattr(self.name), quoteattr(jid), quoteattr(self.ns), payload))
+            self.notify(jid, payload)
         elif verb == "raw":
             self.send(rest)
         elif verb == "presence-error":
@@ -137,15 +170,27 @@ class Component:
             self.replies = rest.strip() == "on"
         elif verb == "quit":
             return False
+        elif self.service is not None and not self.service.command(verb, rest):
+            say("unknown")
+            return True
         say("done")
         return True
 
 
 def main():
     host, port, name, secret, ns = sys.argv[1:6]
+    mode = sys.argv[6:]
     component = Component(host, port, name, secret, ns)
-    threading.Thread(target=component.serve, daemon=True).start()
+    if mode:
+        import seller_service
+        component.service = seller_service.SellerService(component.notify)
+    serving = threading.Thread(target=component.serve, daemon=True)
+    serving.start()
     say("ready")
+    if mode and mode[0] == "--demo":
+        seller_service.Demo(component.service, float(mode[1]) if len(mode) > 1 else 1.0).start()
+        serving.join()
+        return
     for line in sys.stdin:
         if not component.command(line.rstrip("\n")):
             break
