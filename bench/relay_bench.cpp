@@ -1,6 +1,7 @@
 // The relay's cost: a 200-byte round trip through the relay next to the same round trip over a
 // direct TLS connection to the same in-process server (median and 99th percentile, in
-// microseconds), and bulk throughput both ways through each.
+// microseconds; for the relay also its thread's CPU time per round trip and while idle), and bulk
+// throughput both ways through each.
 #include <benchmark/benchmark.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -11,16 +12,20 @@
 #include <chrono>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "relay/relay.h"
 #include "support/test_authority.h"
+#include "support/thread_cpu.h"
 #include "support/tls_test_server.h"
 
 namespace qm {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 constexpr std::size_t kMessage = 200;
 constexpr int kRoundTrips = 2000;
 constexpr std::size_t kBulk = 64u << 20;
@@ -108,6 +113,11 @@ private:
     int fd_ = -1;
 };
 
+// CPU time the relay's thread has used so far, in microseconds.
+double relayCpuMicros() {
+    return std::chrono::duration<double, std::micro>(test::threadCpuTime("qm-relay")).count();
+}
+
 std::unique_ptr<Link> makeLink(bool relayed, std::uint16_t port) {
     if (relayed) return std::make_unique<RelayedLink>(port);
     return std::make_unique<DirectLink>(port);
@@ -125,6 +135,7 @@ void roundTrip(benchmark::State& state) {
     }
     std::vector<double> micros;
     micros.reserve(kRoundTrips);
+    const double relayCpuBefore = relayCpuMicros();
     for (auto _ : state) {
         auto start = Clock::now();
         link->send(out.data(), out.size());
@@ -136,6 +147,14 @@ void roundTrip(benchmark::State& state) {
     std::sort(micros.begin(), micros.end());
     state.counters["median_us"] = micros[micros.size() / 2];
     state.counters["p99_us"] = micros[micros.size() * 99 / 100];
+    if (relayed) {
+        state.counters["relay_cpu_us_per_trip"] = (relayCpuMicros() - relayCpuBefore) / micros.size();
+        // The same connection left idle: the relay must not use the CPU at all.
+        std::this_thread::sleep_for(100ms);
+        const double idleBefore = relayCpuMicros();
+        std::this_thread::sleep_for(1s);
+        state.counters["relay_idle_cpu_us_per_s"] = relayCpuMicros() - idleBefore;
+    }
     state.SetLabel(relayed ? "relay" : "direct");
 }
 

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -143,6 +144,7 @@ Relay::~Relay() {
 }
 
 void Relay::run(std::stop_token stop) {
+    pthread_setname_np(pthread_self(), "qm-relay");  // how tools and the benchmark find it
     blockSigpipeOnThisThread();
     // Resolved at the first relayed connection and kept; a failed look-up is tried again at the
     // next connection.

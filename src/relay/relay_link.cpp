@@ -12,6 +12,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 
 namespace qm {
 namespace {
@@ -85,6 +86,9 @@ SSL* handshake(int fd, const ServerEnd& server, SSL_CTX* tls, int stopFd,
         named = SSL_set1_host(ssl, server.host.c_str()) == 1 &&
                 SSL_set_tlsext_host_name(ssl, server.host.c_str()) == 1;
     }
+    // Each read takes all the records that have arrived, not one record header and then its body.
+    SSL_set_read_ahead(ssl, 1);
+    SSL_set_default_read_buffer_len(ssl, 65536);
     if (!named || SSL_set_fd(ssl, fd) != 1) {
         SSL_free(ssl);
         return nullptr;
@@ -101,14 +105,16 @@ SSL* handshake(int fd, const ServerEnd& server, SSL_CTX* tls, int stopFd,
     }
 }
 
-// Bytes read from one side and not yet written to the other.
+// Bytes read from one side and not yet written to the other. Room for several TLS records, so a
+// burst moves in few reads and writes.
 struct Pending {
-    std::array<char, 16384> bytes;
+    std::array<char, 65536> bytes;
     std::size_t begin = 0;
     std::size_t end = 0;
     bool empty() const { return begin == end; }
     const char* data() const { return bytes.data() + begin; }
     std::size_t size() const { return end - begin; }
+    std::size_t room() const { return bytes.size() - end; }
 };
 
 short wanted(int sslError) {
@@ -121,88 +127,127 @@ bool retryLater(ssize_t result) {
     return result < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
 }
 
-// Carries bytes both ways without ever blocking in one direction: every step is non-blocking,
-// data the TLS layer already holds is taken before waiting, and the wait covers both sockets.
-// Returns true when the local side closed, false for every other end.
-bool pump(int client, int server, SSL* ssl, int stopFd) {
-    // Right after traffic the answer usually follows within a fraction of a millisecond; looking
-    // again without sleeping for that long spares a wake-up of this thread on each leg of a round
-    // trip, which costs more than the relay's own work on an idle machine.
-    constexpr auto kAnswerWindow = std::chrono::microseconds(300);
-    auto lastTraffic = Clock::now() - kAnswerWindow;
-    Pending down;  // server to client
-    Pending up;    // client to server
-    for (;;) {
-        bool moved = false;
-        short clientEvents = 0;
-        short serverEvents = 0;
+// One relayed connection's transfer state. Each step is tried only when it can make progress
+// without waiting; what a step waits for is kept until poll reports it, so a round trip costs the
+// relay one wait, one read and one write per direction and no call that is known to find nothing.
+class Pump {
+public:
+    Pump(int client, int server, SSL* ssl) : client_(client), server_(server), ssl_(ssl) {}
 
-        if (down.empty()) {
-            int n = SSL_read(ssl, down.bytes.data(), static_cast<int>(down.bytes.size()));
-            if (n > 0) {
-                down.begin = 0;
-                down.end = static_cast<std::size_t>(n);
-                moved = true;
-            } else if (short e = wanted(SSL_get_error(ssl, n))) {
-                serverEvents |= e;
-            } else {
-                return false;  // the server closed or the TLS connection failed
-            }
-        }
-        if (!down.empty()) {
-            ssize_t n = ::send(client, down.data(), down.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n > 0) {
-                down.begin += static_cast<std::size_t>(n);
-                moved = true;
-            } else if (retryLater(n)) {
-                clientEvents |= POLLOUT;
-            } else {
-                return false;
-            }
-        }
-        if (up.empty()) {
-            ssize_t n = ::recv(client, up.bytes.data(), up.bytes.size(), MSG_DONTWAIT);
-            if (n > 0) {
-                up.begin = 0;
-                up.end = static_cast<std::size_t>(n);
-                moved = true;
-            } else if (retryLater(n)) {
-                clientEvents |= POLLIN;
-            } else {
-                return n == 0;
-            }
-        }
-        if (!up.empty()) {
-            // After a want-read or want-write the same bytes are offered again, as TLS requires.
-            int n = SSL_write(ssl, up.data(), static_cast<int>(up.size()));
-            if (n > 0) {
-                up.begin += static_cast<std::size_t>(n);
-                moved = true;
-            } else if (short e = wanted(SSL_get_error(ssl, n))) {
-                serverEvents |= e;
-            } else {
-                return false;
-            }
-        }
-        if (moved) {
-            lastTraffic = Clock::now();
-            continue;
-        }
-
-        // A side with nothing to wait for stays out of the wait, so its hang-up cannot spin us.
-        pollfd p[3] = {{clientEvents ? client : -1, clientEvents, 0},
-                       {serverEvents ? server : -1, serverEvents, 0},
-                       {stopFd, POLLIN, 0}};
-        int r;
+    // Carries bytes both ways until a side closes or fails, or `stopFd` becomes readable. True
+    // when the local side closed.
+    bool run(int stopFd) {
         for (;;) {
-            const bool soon = Clock::now() - lastTraffic < kAnswerWindow;
-            r = ::poll(p, 3, soon ? 0 : -1);
-            if (r != 0 || !soon) break;
+            for (bool moved = true; moved;) {
+                moved = false;
+                if (!serverToClient(moved) || !clientToServer(moved)) return localClosed_;
+            }
+            pollfd p[3] = {{-1, 0, 0}, {-1, 0, 0}, {stopFd, POLLIN, 0}};
+            // A side with nothing to wait for stays out of the wait, so its hang-up cannot spin us.
+            const short clientEvents = static_cast<short>((up_.empty() ? clientReadWait_ : 0) |
+                                                          (down_.empty() ? 0 : clientWriteWait_));
+            const short serverEvents = static_cast<short>((down_.empty() ? serverReadWait_ : 0) |
+                                                          (up_.empty() ? 0 : serverWriteWait_));
+            if (clientEvents) p[0] = {client_, clientEvents, 0};
+            if (serverEvents) p[1] = {server_, serverEvents, 0};
+            if (::poll(p, 3, -1) < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            if (p[2].revents) return false;
+            clear(clientReadWait_, p[0].revents);
+            clear(clientWriteWait_, p[0].revents);
+            clear(serverReadWait_, p[1].revents);
+            clear(serverWriteWait_, p[1].revents);
         }
-        if (r < 0 && errno != EINTR) return false;
-        if (r > 0 && p[2].revents) return false;
     }
-}
+
+private:
+    // A wait is over when its event came, or an error or hang-up that the next call will report.
+    static void clear(short& wait, short revents) {
+        if (revents & (wait | POLLERR | POLLHUP | POLLNVAL)) wait = 0;
+    }
+
+    // Decrypts what the server sent (every record already received, up to the buffer's room) and
+    // hands it to the client.
+    bool serverToClient(bool& moved) {
+        if (down_.empty() && !serverReadWait_) {
+            down_.begin = down_.end = 0;
+            do {
+                int n = SSL_read(ssl_, down_.bytes.data() + down_.end, static_cast<int>(down_.room()));
+                if (n <= 0) {
+                    short e = wanted(SSL_get_error(ssl_, n));
+                    // The server closed or the TLS connection failed: what came before still
+                    // goes to the client.
+                    if (e == 0) serverEnded_ = true;
+                    if (e == 0 && down_.empty()) return false;
+                    serverReadWait_ = e ? e : POLLIN;
+                    break;
+                }
+                down_.end += static_cast<std::size_t>(n);
+            } while (down_.room() > 0 && SSL_has_pending(ssl_));
+            // Whatever the TLS layer holds is taken above; anything further is news to poll.
+            if (!down_.empty() && !serverReadWait_ && !SSL_has_pending(ssl_)) serverReadWait_ = POLLIN;
+        }
+        if (!down_.empty() && !clientWriteWait_) {
+            ssize_t n = ::send(client_, down_.data(), down_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                down_.begin += static_cast<std::size_t>(n);
+                moved = true;
+            } else if (retryLater(n)) {
+                clientWriteWait_ = POLLOUT;
+            } else {
+                return false;
+            }
+            if (!down_.empty()) clientWriteWait_ = POLLOUT;  // a short write: the socket is full
+        }
+        return !(serverEnded_ && down_.empty());
+    }
+
+    // Reads what the client sent and encrypts it to the server.
+    bool clientToServer(bool& moved) {
+        if (up_.empty() && !clientReadWait_) {
+            ssize_t n = ::recv(client_, up_.bytes.data(), up_.bytes.size(), MSG_DONTWAIT);
+            if (n > 0) {
+                up_.begin = 0;
+                up_.end = static_cast<std::size_t>(n);
+                // Less than asked for means the socket held no more.
+                if (up_.room() > 0) clientReadWait_ = POLLIN;
+            } else if (retryLater(n)) {
+                clientReadWait_ = POLLIN;
+            } else {
+                localClosed_ = n == 0;
+                return false;
+            }
+        }
+        while (!up_.empty() && !serverWriteWait_) {
+            // After a want-read or want-write the same bytes are offered again, as TLS requires.
+            int n = SSL_write(ssl_, up_.data(), static_cast<int>(up_.size()));
+            if (n > 0) {
+                up_.begin += static_cast<std::size_t>(n);
+                moved = true;
+            } else if (short e = wanted(SSL_get_error(ssl_, n))) {
+                serverWriteWait_ = e;
+            } else {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    const int client_;
+    const int server_;
+    SSL* const ssl_;
+    Pending down_;  // server to client
+    Pending up_;    // client to server
+    // The poll event each step waits for, 0 while it may be tried.
+    short clientReadWait_ = 0;
+    short clientWriteWait_ = 0;
+    short serverReadWait_ = 0;  // data from the handshake may already be held by the TLS layer
+    short serverWriteWait_ = 0;
+    bool localClosed_ = false;
+    bool serverEnded_ = false;  // the server's end was read; what came before it goes on first
+};
 
 }  // namespace
 
@@ -225,7 +270,8 @@ void relayLink(int client, const ServerEnd& server, SSL_CTX* tls, int stopFd) {
     if (fd < 0) return;
     if (SSL* ssl = handshake(fd, server, tls, stopFd, deadline)) {
         setNoDelay(client);
-        if (pump(client, fd, ssl, stopFd)) SSL_shutdown(ssl);  // best effort close_notify
+        auto pump = std::make_unique<Pump>(client, fd, ssl);
+        if (pump->run(stopFd)) SSL_shutdown(ssl);  // best effort close_notify
         SSL_free(ssl);
     }
     ERR_clear_error();
