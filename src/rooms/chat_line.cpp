@@ -15,8 +15,11 @@ struct Char {
 // and a stray byte 0xA0 is not taken for a no-break space.
 Char charAt(std::string_view s, std::size_t i) {
     const auto lead = static_cast<unsigned char>(s[i]);
-    std::size_t size = lead < 0x80 ? 1 : lead >= 0xF0 && lead < 0xF8 ? 4
-                     : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    std::size_t size = lead < 0x80                   ? 1
+                       : lead >= 0xF0 && lead < 0xF8 ? 4
+                       : lead >= 0xE0                ? 3
+                       : lead >= 0xC0                ? 2
+                                                     : 0;
     if (size == 1) return {lead, 1};
     if (size == 0 || i + size > s.size()) return {U'\uFFFD', 1};
     char32_t code = lead & (0x7F >> size);
@@ -34,8 +37,16 @@ bool startsWith(std::string_view s, std::size_t i, std::string_view prefix) {
 
 bool isStopChar(char32_t c) {
     switch (c) {
-        case U'\t': case U'\n': case U'\v': case U'\f': case U'\r': case U' ': case U'\u00A0':
-        case U'<': case U'>': case U'"':
+        case U'\t':
+        case U'\n':
+        case U'\v':
+        case U'\f':
+        case U'\r':
+        case U' ':
+        case U'\u00A0':
+        case U'<':
+        case U'>':
+        case U'"':
             return true;
         default:
             return false;
@@ -68,12 +79,23 @@ std::string escapeHtml(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const Char c = charAt(text, i);
         switch (c.code) {
-            case U'&': out += "&amp;"; break;
-            case U'<': out += "&lt;"; break;
-            case U'>': out += "&gt;"; break;
-            case U'"': out += "&quot;"; break;
-            case U'\n': out += "<br>"; break;
-            default: out += text.substr(i, c.size);
+            case U'&':
+                out += "&amp;";
+                break;
+            case U'<':
+                out += "&lt;";
+                break;
+            case U'>':
+                out += "&gt;";
+                break;
+            case U'"':
+                out += "&quot;";
+                break;
+            case U'\n':
+                out += "<br>";
+                break;
+            default:
+                out += text.substr(i, c.size);
         }
         i += c.size;
     }

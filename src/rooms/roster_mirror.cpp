@@ -44,16 +44,17 @@ std::pair<wxTreeItemId, std::vector<RCli>> insertOrdered(RosterTree& tree,
     auto found = std::find_if(siblings.begin(), siblings.end(),
                               [&](const RCli& n) { return n.key == step.id; });
     if (found != siblings.end()) {
-        auto [deep, kids] = insertOrdered(tree, found->item, std::move(found->children),
-                                          path.subspan(1));
+        auto [deep, kids] =
+            insertOrdered(tree, found->item, std::move(found->children), path.subspan(1));
         *found = RCli{step.id, step.ordernum, found->item, std::move(kids)};
         return {deep, std::move(siblings)};
     }
     auto after = std::find_if(siblings.begin(), siblings.end(),
                               [&](const RCli& n) { return n.order > step.ordernum; });
-    const wxTreeItemId item = after == siblings.begin()
-                                  ? tree.prependItem(parent, step.title)
-                                  : tree.insertItemAfter(parent, std::prev(after)->item, step.title);
+    const wxTreeItemId item =
+        after == siblings.begin()
+            ? tree.prependItem(parent, step.title)
+            : tree.insertItemAfter(parent, std::prev(after)->item, step.title);
     auto [deep, kids] = insertOrdered(tree, item, {}, path.subspan(1));
     siblings.insert(after, RCli{step.id, step.ordernum, item, std::move(kids)});
     return {deep, std::move(siblings)};

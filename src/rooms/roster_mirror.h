@@ -9,13 +9,13 @@
 //
 // Each operation calls the tree and gives back the new structure, which the caller stores.
 
-#include "rooms/roster_tree.h"
-#include "shell/gui_state.h"
-
 #include <cstdint>
 #include <span>
 #include <utility>
 #include <vector>
+
+#include "rooms/roster_tree.h"
+#include "shell/gui_state.h"
 
 class wxTreeCtrl;
 

@@ -18,7 +18,9 @@ wxTreeItemId RosterTreeControl::parentOf(const wxTreeItemId& item) {
     return tree_.GetItemParent(item);
 }
 
-void RosterTreeControl::deleteItem(const wxTreeItemId& item) { tree_.Delete(item); }
+void RosterTreeControl::deleteItem(const wxTreeItemId& item) {
+    tree_.Delete(item);
+}
 
 std::size_t RosterTreeControl::childCount(const wxTreeItemId& item) {
     return tree_.GetChildrenCount(item, false);

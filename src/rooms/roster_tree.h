@@ -11,7 +11,7 @@ class wxTreeCtrl;
 namespace qm {
 
 class RosterTree {
-public:
+  public:
     virtual ~RosterTree() = default;
     // A new item with `label` (no image, no data) as the first child of `parent`.
     virtual wxTreeItemId prependItem(const wxTreeItemId& parent, const std::string& label) = 0;
@@ -26,7 +26,7 @@ public:
 };
 
 class RosterTreeControl final : public RosterTree {
-public:
+  public:
     explicit RosterTreeControl(wxTreeCtrl& tree) : tree_(tree) {}
     wxTreeItemId prependItem(const wxTreeItemId& parent, const std::string& label) override;
     wxTreeItemId insertItemAfter(const wxTreeItemId& parent, const wxTreeItemId& previous,
@@ -35,7 +35,7 @@ public:
     void deleteItem(const wxTreeItemId& item) override;
     std::size_t childCount(const wxTreeItemId& item) override;
 
-private:
+  private:
     wxTreeCtrl& tree_;
 };
 

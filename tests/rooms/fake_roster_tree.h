@@ -3,18 +3,18 @@
 // counts the items made, knows which ones are categories (made through the RosterTree calls) and
 // renders a subtree as "label(child child)".
 
-#include "rooms/roster_tree.h"
-#include "shell/gui_state.h"
-
 #include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "rooms/roster_tree.h"
+#include "shell/gui_state.h"
+
 namespace qm::test {
 
 class FakeRosterTree final : public RosterTree {
-public:
+  public:
     wxTreeItemId root(const std::string& label) { return make({}, label, false); }
     // A client item, appended last under `parent`.
     wxTreeItemId append(const wxTreeItemId& parent, const std::string& label) {
@@ -69,7 +69,7 @@ public:
     int categoriesMade = 0;
     int deleted = 0;
 
-private:
+  private:
     struct Node {
         wxTreeItemId parent;
         std::string label;

@@ -1,10 +1,10 @@
-#include "rooms/chat_line.h"
-#include "rooms/line_template.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+
+#include "rooms/chat_line.h"
+#include "rooms/line_template.h"
 
 namespace qm {
 namespace {
@@ -14,7 +14,9 @@ struct Case {
     std::string out;
 };
 
-std::string link(const std::string& run) { return "<a href=\"" + run + "\">" + run + "</a>"; }
+std::string link(const std::string& run) {
+    return "<a href=\"" + run + "\">" + run + "</a>";
+}
 
 TEST(EscapeHtml, ReplacesExactlyTheFiveCharacters) {
     const Case cases[] = {
@@ -25,10 +27,10 @@ TEST(EscapeHtml, ReplacesExactlyTheFiveCharacters) {
         {"say \"hi\"", "say &quot;hi&quot;"},
         {"\n", "<br>"},
         {"one\ntwo", "one<br>two"},
-        {"it's\t\r", "it's\t\r"},           // apostrophe, tab and carriage return stay
-        {"&amp;", "&amp;amp;"},             // an entity typed by hand is shown as typed
-        {"à\u00A0é<", "à\u00A0é&lt;"},     // characters above 0x7F stay
-        {"\xC3<\xA0", "\xC3&lt;\xA0"},      // malformed UTF-8 is copied, its "<" still escaped
+        {"it's\t\r", "it's\t\r"},       // apostrophe, tab and carriage return stay
+        {"&amp;", "&amp;amp;"},         // an entity typed by hand is shown as typed
+        {"à\u00A0é<", "à\u00A0é&lt;"},  // characters above 0x7F stay
+        {"\xC3<\xA0", "\xC3&lt;\xA0"},  // malformed UTF-8 is copied, its "<" still escaped
     };
     for (const Case& c : cases) EXPECT_EQ(escapeHtml(c.in), c.out) << c.in;
 }
@@ -37,21 +39,21 @@ TEST(Linkify, WrapsEachAddressRunFromItsPrefix) {
     const Case cases[] = {
         {"no address here", "no address here"},
         {"see http://a.com/x now", "see " + link("http://a.com/x") + " now"},
-        {"https://a.com", link("https://a.com")},                          // ends with the line
-        {"go www.a.com.", "go " + link("www.a.com.")},                     // no scheme added
-        {"x:http://a.com", "x:" + link("http://a.com")},                   // glued to a colon
-        {"textwww.a.com", "text" + link("www.a.com")},                     // inside a word
-        {"wwww.a.com", "w" + link("www.a.com")},                           // four w's
-        {"HTTP://a.com Www.a.com", "HTTP://a.com Www.a.com"},             // case counts
-        {"http:// x", link("http://") + " x"},                             // prefix alone
+        {"https://a.com", link("https://a.com")},              // ends with the line
+        {"go www.a.com.", "go " + link("www.a.com.")},         // no scheme added
+        {"x:http://a.com", "x:" + link("http://a.com")},       // glued to a colon
+        {"textwww.a.com", "text" + link("www.a.com")},         // inside a word
+        {"wwww.a.com", "w" + link("www.a.com")},               // four w's
+        {"HTTP://a.com Www.a.com", "HTTP://a.com Www.a.com"},  // case counts
+        {"http:// x", link("http://") + " x"},                 // prefix alone
         {"http://a\tb\vc\fd\re", link("http://a") + "\tb\vc\fd\re"},
-        {"a http://x<br>b", "a " + link("http://x") + "<br>b"},            // a line feed's <br>
+        {"a http://x<br>b", "a " + link("http://x") + "<br>b"},  // a line feed's <br>
         {"http://a/?x=1&amp;y=2 z", link("http://a/?x=1&amp;y=2") + " z"},
         {"&quot;http://a.com&quot; ok", "&quot;" + link("http://a.com") + "&quot; ok"},
         {"&lt;http://a.com&gt;", "&lt;" + link("http://a.com") + "&gt;"},
         {"http://a\"b", link("http://a") + "\"b"},
         {"http://a.com/\u00A0next", link("http://a.com/") + "\u00A0next"},  // no-break space ends
-        {"http://a.com/à/é", link("http://a.com/à/é")},  // "à" holds the byte 0xA0 and goes on
+        {"http://a.com/à/é", link("http://a.com/à/é")},      // "à" holds the byte 0xA0 and goes on
         {"http://a.com/\xA0x", link("http://a.com/\xA0x")},  // a stray 0xA0 byte is no space
         {"http://a http://b", link("http://a") + " " + link("http://b")},
     };

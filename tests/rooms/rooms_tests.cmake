@@ -7,3 +7,9 @@ if(QM_GUI)
     LIBS rooms
     LABELS rooms)
 endif()
+if(QM_GUI)
+  # The history view under Xvfb.
+  qm_add_gui_test(rooms_gui_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/history_view_test.cpp
+    LIBS gui_test_main rooms)
+endif()

@@ -1,7 +1,5 @@
 #include "rooms/roster_mirror.h"
 
-#include "fake_roster_tree.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +7,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "fake_roster_tree.h"
 
 namespace qm {
 namespace {
@@ -79,8 +79,12 @@ struct Step {
     std::string client;
     std::int32_t catId = 0;
 };
-Step arrive(std::string client, std::int32_t catId) { return {Step::Arrive, client, catId}; }
-Step leave(std::string client) { return {Step::Leave, client}; }
+Step arrive(std::string client, std::int32_t catId) {
+    return {Step::Arrive, client, catId};
+}
+Step leave(std::string client) {
+    return {Step::Leave, client};
+}
 
 TEST(RosterMirror, PlacesAndRemovesCategoryItems) {
     const struct {
@@ -91,35 +95,71 @@ TEST(RosterMirror, PlacesAndRemovesCategoryItems) {
         int categoriesMade;
     } cases[] = {
         {"a client in a shown category only adds its own item",
-         {arrive("x", 1), arrive("y", 1)}, "E(A(x y))", {1}, 1},
+         {arrive("x", 1), arrive("y", 1)},
+         "E(A(x y))",
+         {1},
+         1},
         {"a category of smaller order is prepended before a greater one",
-         {arrive("x", 1), arrive("y", 2)}, "E(B(y) A(x))", {1, 2}, 2},
+         {arrive("x", 1), arrive("y", 2)},
+         "E(B(y) A(x))",
+         {1, 2},
+         2},
         {"a category of equal order goes after its sibling",
-         {arrive("x", 1), arrive("z", 3)}, "E(A(x) C(z))", {1, 3}, 2},
+         {arrive("x", 1), arrive("z", 3)},
+         "E(A(x) C(z))",
+         {1, 3},
+         2},
         {"order holds whatever the order of arrival",
-         {arrive("z", 3), arrive("y", 2), arrive("x", 1)}, "E(B(y) C(z) A(x))", {1, 2, 3}, 3},
+         {arrive("z", 3), arrive("y", 2), arrive("x", 1)},
+         "E(B(y) C(z) A(x))",
+         {1, 2, 3},
+         3},
         {"a deep path is made as a chain; only its last step records the item",
-         {arrive("m", 12)}, "E(A(K(M(m))))", {12}, 3},
+         {arrive("m", 12)},
+         "E(A(K(M(m))))",
+         {12},
+         3},
         {"an ancestor made on the way is found in the mirror, not made again",
-         {arrive("m", 12), arrive("k", 10), arrive("a", 1)}, "E(A(K(M(m) k) a))", {1, 10, 12}, 3},
+         {arrive("m", 12), arrive("k", 10), arrive("a", 1)},
+         "E(A(K(M(m) k) a))",
+         {1, 10, 12},
+         3},
         {"sub-categories stand before the clients of their parent",
-         {arrive("a", 1), arrive("l", 11), arrive("k", 10)}, "E(A(K(k) L(l) a))", {1, 10, 11}, 3},
+         {arrive("a", 1), arrive("l", 11), arrive("k", 10)},
+         "E(A(K(k) L(l) a))",
+         {1, 10, 11},
+         3},
         {"a client leaving a category with others in it takes only its item",
-         {arrive("x", 1), arrive("y", 1), leave("x")}, "E(A(y))", {1}, 1},
+         {arrive("x", 1), arrive("y", 1), leave("x")},
+         "E(A(y))",
+         {1},
+         1},
         {"the last client of a sub-category takes it away; its sibling stays",
-         {arrive("k", 10), arrive("l", 11), leave("k")}, "E(A(L(l)))", {11}, 3},
+         {arrive("k", 10), arrive("l", 11), leave("k")},
+         "E(A(L(l)))",
+         {11},
+         3},
         {"a category with a client of its own stays when its sub-category empties",
-         {arrive("m", 12), arrive("a", 1), leave("m")}, "E(A(a))", {1}, 3},
+         {arrive("m", 12), arrive("a", 1), leave("m")},
+         "E(A(a))",
+         {1},
+         3},
         {"the last client under the entity takes every category up to the top",
-         {arrive("m", 12), arrive("k", 10), leave("k"), leave("m")}, "E", {}, 3},
+         {arrive("m", 12), arrive("k", 10), leave("k"), leave("m")},
+         "E",
+         {},
+         3},
         {"a category emptied and shown again is made anew",
-         {arrive("x", 2), leave("x"), arrive("y", 2)}, "E(B(y))", {2}, 2},
+         {arrive("x", 2), leave("x"), arrive("y", 2)},
+         "E(B(y))",
+         {2},
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Roster r;
-        for (const Step& s : c.steps) s.kind == Step::Arrive ? r.arrive(s.client, s.catId)
-                                                             : r.leave(s.client);
+        for (const Step& s : c.steps)
+            s.kind == Step::Arrive ? r.arrive(s.client, s.catId) : r.leave(s.client);
         EXPECT_EQ(r.shown(), c.shown);
         EXPECT_EQ(r.withItem(), c.withItem);
         EXPECT_EQ(r.tree.categoriesMade, c.categoriesMade);
