@@ -1,8 +1,16 @@
-// The program: starts the local TLS relay, then the GUI with the main window.
+// The program: starts the local TLS relay, then the GUI with the main window, whose actions it
+// fills in with the features above the shell.
+#include "dispatch/process_note.h"
 #include "platform/platform.h"
+#include "rooms/room_page.h"
 #include "session/engine_conn.h"
 #include "session/engine_init.h"
 #include "shell/main_window.h"
+#include "signin/io_fail.h"
+#include "signin/login.h"
+#include "signin/sign_button.h"
+#include "signin/sign_out.h"
+#include "signin/update_run.h"
 
 #include <wx/app.h>
 #include <wx/init.h>
@@ -16,10 +24,23 @@
 namespace qm {
 namespace {
 
+// What the shell starts: sign-in and updates, rooms, the notification dispatch.
+GuiActions programActions() {
+    GuiActions actions;
+    actions.offerSignIn = offerSignIn;
+    actions.loginDialog = loginDialog;
+    actions.signOut = signOut;
+    actions.onIOFail = onIOFail;
+    actions.runUpdateCheck = runUpdateCheck;
+    actions.acceptRoom = acceptRoom;
+    actions.processNote = processNote;
+    return actions;
+}
+
 class QuillmereApp : public wxApp {
 public:
     bool OnInit() override {
-        mainWindow();
+        mainWindow(programActions());
         return true;
     }
     // A failure that escapes an event handler ends that handler only; the loop goes on.

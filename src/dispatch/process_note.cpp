@@ -5,7 +5,7 @@
 
 #include "session/engine_conn.h"
 #include "shell/gui_state.h"
-#include "signin/signin.h"
+#include "signin/entity_online.h"
 
 namespace qm {
 namespace {

@@ -1,11 +1,8 @@
 #include "shell/engine_link.h"
 
-#include "dispatch/process_note.h"
 #include "platform/platform.h"
 #include "session/engine_conn.h"
 #include "shell/lookups.h"
-#include "signin/sign_out.h"
-#include "signin/signin.h"
 
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
@@ -37,7 +34,7 @@ void dispatchIncoming(GuiState& gui) {
         if (auto* reply = std::get_if<ItemReply>(&*item))
             matchReply(*gui.guiConn, reply->id, reply->response);
         else
-            processNote(gui, std::get<ItemNote>(*item).event);
+            runAction(gui.actions.processNote, gui, std::get<ItemNote>(*item).event);
     });
 }
 
@@ -55,14 +52,17 @@ SessionAction forRecorded(GuiState& gui, std::function<void()> reaction) {
 
 void installEngineHandlers(GuiState& gui, const EngineHooks& hooks) {
     hooks.authFailure.install(forRecorded(gui, [&gui] {
-        signOut(gui, [&gui] {
+        runAction(gui.actions.signOut, gui, [&gui] {
             platform().messageBox(gui.mainFrame, "Authentication failure", "Error",
                                   wxOK | wxICON_ERROR);
         });
     }));
-    hooks.connLost.install(forRecorded(gui, [&gui] { onIOFail(kConnLostText, gui); }));
-    hooks.connFailed.install(forRecorded(gui, [&gui] { onIOFail(kConnFailedText, gui); }));
-    hooks.conflict.install(forRecorded(gui, [&gui] { onIOFail(kConflictText, gui); }));
+    auto ioFail = [&gui](const char* message) {
+        return forRecorded(gui, [&gui, message] { runAction(gui.actions.onIOFail, message, gui); });
+    };
+    hooks.connLost.install(ioFail(kConnLostText));
+    hooks.connFailed.install(ioFail(kConnFailedText));
+    hooks.conflict.install(ioFail(kConflictText));
     hooks.wake.install([&gui](SessionSerial) { dispatchIncoming(gui); });
 }
 

@@ -26,7 +26,7 @@ void attachHooks(EngineConn& conn, const EngineHooks& hooks);
 void installEngineHandlers(GuiState& gui, const EngineHooks& hooks);
 
 // Handles at most one handed-over item of the recorded session: a reply goes to its handler, a
-// notification to processNote. A failure of that item goes to debugLog; the next item is handled
+// notification to the processNote action. A failure of that item goes to debugLog; the next item is handled
 // as usual.
 void dispatchIncoming(GuiState& gui);
 

@@ -1,5 +1,7 @@
 #include "shell/gui_state.h"
 
+#include "session/engine_conn.h"
+
 namespace qm {
 namespace {
 
@@ -40,5 +42,7 @@ const SessionState& session(const GuiState& gui) {
     if (!gui.guiSession || !*gui.guiSession) throw StateFault("Not initialised");
     return **gui.guiSession;
 }
+
+bool sessionRecorded(const GuiState& gui) { return gui.guiConn && gui.guiConn->connThread; }
 
 }  // namespace qm

@@ -6,6 +6,7 @@
 
 #include "session/seller_event.h"
 #include "shell/cell.h"
+#include "shell/gui_actions.h"
 
 #include <wx/treebase.h>
 
@@ -180,9 +181,13 @@ struct GuiState {
     Cell<Credentials> credentials;
     Cell<std::optional<SessionState>> guiSession;  // empty: "Not initialised"
     std::shared_ptr<EngineConn> guiConn;
+    GuiActions actions;  // filled in by the program before the window is built
 };
 
 // The current sign-in's state; throws StateFault("Not initialised") while there is none.
 const SessionState& session(const GuiState& gui);
+
+// Whether a session thread is recorded: signed in from signIn until the sign-out that acts.
+bool sessionRecorded(const GuiState& gui);
 
 }  // namespace qm

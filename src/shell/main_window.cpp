@@ -5,8 +5,6 @@
 #include "shell/engine_link.h"
 #include "shell/icons.h"
 #include "shell/roster_click.h"
-#include "signin/sign_button.h"
-#include "signin/signin.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -37,12 +35,10 @@ MainFrame::~MainFrame() {
     gui_.reset();
 }
 
-void startupUpdateCheck() { runUpdateCheck(false, {}); }
-
-MainFrame* mainWindow(const std::function<void()>& startupCheck) {
+MainFrame* mainWindow(GuiActions actions) {
     auto* frame = new MainFrame(wxString::FromUTF8(stringsTitle()));
     setWindowIcons(*frame, interfaceIconbundle());
-    if (startupCheck) startupCheck();
+    runAction(actions.runUpdateCheck, false, std::function<void()>{});
 
     auto* panel = new wxPanel(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxTAB_TRAVERSAL | wxCLIP_CHILDREN);
@@ -103,7 +99,7 @@ MainFrame* mainWindow(const std::function<void()>& startupCheck) {
 
     frame->gui_ = std::make_unique<GuiState>(GuiState{
         frame, button, tree, root, book, tray, pageCells, blinkList, drawAttention,
-        [&blinker] { stopTrayBlink(blinker); }, credentials, session, conn});
+        [&blinker] { stopTrayBlink(blinker); }, credentials, session, conn, std::move(actions)});
     GuiState& gui = *frame->gui_;
     frame->Bind(wxEVT_TIMER, [&gui](wxTimerEvent&) { rosterBlinkTick(gui); },
                 frame->rosterBlink_.GetId());
@@ -112,7 +108,7 @@ MainFrame* mainWindow(const std::function<void()>& startupCheck) {
     frame->Bind(wxEVT_TIMER, [&gui](wxTimerEvent&) { sendKeepAlive(*gui.guiConn); },
                 frame->ping_.GetId());
     installEngineHandlers(gui, hooks);
-    offerSignIn(gui);
+    runAction(gui.actions.offerSignIn, gui);
 
     installRosterClick(gui);
     frame->menu_ = buildTrayMenu(gui, normalIcon);

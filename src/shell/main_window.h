@@ -36,7 +36,7 @@ public:
     wxTimer& pingTimer() { return ping_; }
 
 private:
-    friend MainFrame* mainWindow(const std::function<void()>& startupCheck);
+    friend MainFrame* mainWindow(GuiActions actions);
 
     std::shared_ptr<PostGate> gate_;
     wxTimer rosterBlink_;
@@ -50,11 +50,8 @@ private:
     wxPanel* roomsPane_ = nullptr;
 };
 
-// The start-up update check of the program.
-void startupUpdateCheck();
-
-// Builds the main window and shows it. `startupCheck` runs while the frame is still hidden and
-// empty; it may end the program.
-MainFrame* mainWindow(const std::function<void()>& startupCheck = startupUpdateCheck);
+// Builds the main window with the program's actions and shows it. The start-up update check
+// (actions.runUpdateCheck) runs while the frame is still hidden and empty; it may end the program.
+MainFrame* mainWindow(GuiActions actions);
 
 }  // namespace qm

@@ -1,8 +1,7 @@
 #include "shell/roster_click.h"
 
-#include "rooms/room_page.h"
-#include "rooms/roster_item.h"
 #include "shell/lookups.h"
+#include "shell/roster_key.h"
 
 #include <wx/notebook.h>
 #include <wx/treectrl.h>
@@ -19,7 +18,8 @@ void rosterClick(GuiState& gui, const wxTreeItemId& item) {
                                if (auto* waiting = std::get_if<RoomWaiting>(&state)) {
                                    // The request goes first: its reply can only be matched in a
                                    // later event, once the cell holds RoomAccepting.
-                                   acceptRoom(gui, key->cliId, key->catId, key->entId);
+                                   runAction(gui.actions.acceptRoom, gui, key->cliId,
+                                             key->catId, key->entId);
                                    return RoomAccepting{waiting->room};
                                }
                                if (auto* open = std::get_if<RoomOpen>(&state)) {

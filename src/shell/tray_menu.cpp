@@ -7,8 +7,6 @@
 #include "shell/event_slot.h"
 #include "shell/gui_hook.h"
 #include "shell/tray_icon.h"
-#include "signin/sign_out.h"
-#include "signin/signin.h"
 
 #include <wx/frame.h>
 #include <wx/menu.h>
@@ -43,16 +41,16 @@ TrayMenu buildTrayMenu(GuiState& gui, const wxIcon& normalIcon) {
     menu.AppendSeparator();
     tm.updateId = appendItem(menu, stringsCheckForUpdatesNow(), [&gui] {
         wxTaskBarIcon* icon = gui.trayIcon;
-        runUpdateCheck(true, [icon] {
-            if (icon) icon->RemoveIcon();
-        });
+        runAction(gui.actions.runUpdateCheck, true, std::function<void()>([icon] {
+                      if (icon) icon->RemoveIcon();
+                  }));
     });
     tm.signInOutId = appendItem(menu, "<empty>", [&gui] {
         // The state at the moment of the pick decides, not the label shown.
-        if (gui.guiConn->connThread)
-            signOut(gui, {});
+        if (sessionRecorded(gui))
+            runAction(gui.actions.signOut, gui, std::function<void()>{});
         else
-            loginDialog(gui);
+            runAction(gui.actions.loginDialog, gui);
     });
     menu.AppendSeparator();
     tm.aboutId = appendItem(menu, stringsAbout(), [&frame] {
@@ -64,10 +62,10 @@ TrayMenu buildTrayMenu(GuiState& gui, const wxIcon& normalIcon) {
     setLabeller(frame, tm.showHideId,
                 [&frame] { return frame.IsShown() ? stringsHide() : stringsShow(); });
     setLabeller(frame, tm.signInOutId,
-                [&gui] { return gui.guiConn->connThread ? stringsSignOut() : stringsSignIn(); });
+                [&gui] { return sessionRecorded(gui) ? stringsSignOut() : stringsSignIn(); });
     tm.closeApplication = trayIconBehaviour(*gui.trayIcon, frame, normalIcon, menu);
     setCommand(menu, wxEVT_MENU, tm.exitId, [&gui, close = tm.closeApplication] {
-        signOut(gui, {});
+        runAction(gui.actions.signOut, gui, std::function<void()>{});
         close();
     });
     return tm;

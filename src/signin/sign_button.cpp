@@ -3,8 +3,8 @@
 #include "session/config.h"
 #include "shell/event_slot.h"
 #include "shell/gui_state.h"
+#include "signin/login.h"
 #include "signin/sign_out.h"
-#include "signin/signin.h"
 
 #include <wx/button.h>
 

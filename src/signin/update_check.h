@@ -24,10 +24,6 @@ struct UpdateSite {
                               std::chrono::seconds(60)};
 };
 
-// The configured site: "version-url" and "exe-url" of section "server", the user's temporary
-// folder and the program's version.
-UpdateSite configuredSite();
-
 // Fetches the version file, asks the seller and downloads the installer when accepted. A check
 // started while another one runs (from a menu reached during a download) gives Continue at once.
 UpdateResult checkForUpdatesAt(const UpdateSite& site, bool manual, wxWindow* parent);

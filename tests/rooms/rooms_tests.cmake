@@ -6,6 +6,11 @@ if(QM_GUI)
             ${CMAKE_CURRENT_LIST_DIR}/roster_mirror_test.cpp
     LIBS rooms
     LABELS rooms)
+  # What the rooms send, without a display.
+  qm_add_test(rooms_call_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/accept_room_test.cpp
+    LIBS rooms
+    LABELS rooms)
 endif()
 if(QM_GUI)
   # The history view under Xvfb.

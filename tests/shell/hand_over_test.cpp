@@ -1,7 +1,6 @@
 #include "shell_fixture.h"
 
 #include "shell/engine_link.h"
-#include "signin/sign_out.h"
 
 #include <wx/dialog.h>
 #include <wx/timer.h>
@@ -75,7 +74,7 @@ TEST_F(HandOver, AnItemOfAnEndedSessionIsNeverHandled) {
         idle(stop);  // no wake-up: the item waits in the cell
     });
     ASSERT_TRUE(pumpUntil([&] { return put.load(); }));
-    signOut(gui(), {});
+    closeSession(conn(), [] {});
     // Session B files a handler under the same id and wakes the GUI thread: A's item must not
     // reach B's handler.
     bool handled = false;

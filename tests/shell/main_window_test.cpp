@@ -12,7 +12,19 @@
 namespace qm::test {
 namespace {
 
-using MainWindow = MainWindowTest;
+// The sign-in offer is sign-in's; the window only asks for it once its state exists.
+class MainWindow : public MainWindowTest {
+protected:
+    GuiActions actions() override {
+        GuiActions a;
+        a.offerSignIn = [this](GuiState& g) {
+            offeredOn = &g;
+            g.signButton->SetLabel("Sign In");
+        };
+        return a;
+    }
+    GuiState* offeredOn = nullptr;
+};
 
 TEST_F(MainWindow, HasTheWidgetTreeAndStylesOfTheDesign) {
     MainFrame& f = frame();
@@ -42,7 +54,7 @@ TEST_F(MainWindow, HasTheWidgetTreeAndStylesOfTheDesign) {
     EXPECT_EQ(tree->GetChildrenCount(gui().rosterRoot), 0u);
 
     EXPECT_EQ(gui().signButton->GetParent(), f.roomsPane());
-    EXPECT_EQ(gui().signButton->GetLabel(), "Sign In");
+    EXPECT_EQ(offeredOn, &gui());
     EXPECT_EQ(gui().roomBook->GetParent(), f.roomsPane());
     EXPECT_EQ(gui().roomBook->GetPageCount(), 0u);
 }
@@ -117,11 +129,16 @@ namespace {
 
 TEST(MainWindowStart, TheStartupCheckRunsWhileTheFrameIsHiddenAndEmpty) {
     bool hiddenAndEmpty = false;
-    MainFrame* frame = mainWindow([&] {
+    int checks = 0;
+    GuiActions actions;
+    actions.runUpdateCheck = [&](bool manual, const std::function<void()>&) {
+        ++checks;
         auto* building = dynamic_cast<MainFrame*>(wxTopLevelWindows.GetLast()->GetData());
-        hiddenAndEmpty = building && !building->IsShown() && building->GetChildren().empty() &&
-                         building->GetIcons().GetIconCount() == 4;
-    });
+        hiddenAndEmpty = !manual && building && !building->IsShown() &&
+                         building->GetChildren().empty() && building->GetIcons().GetIconCount() == 4;
+    };
+    MainFrame* frame = mainWindow(actions);
+    EXPECT_EQ(checks, 1);
     EXPECT_TRUE(hiddenAndEmpty);
     EXPECT_TRUE(frame->IsShown());
     delete frame;

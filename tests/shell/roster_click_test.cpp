@@ -1,6 +1,5 @@
 #include "shell_fixture.h"
 
-#include "rooms/roster_item.h"
 #include "shell/roster_click.h"
 
 #include <wx/notebook.h>
@@ -12,6 +11,14 @@ namespace {
 
 class RosterClick : public MainWindowTest {
 protected:
+    // Accepting a room is the rooms' own; here each acceptance is only noted.
+    GuiActions actions() override {
+        GuiActions a;
+        a.acceptRoom = [this](GuiState&, std::int32_t cliId, std::int32_t catId, std::int32_t entId) {
+            accepted.push_back(RCliKey{cliId, catId, entId});
+        };
+        return a;
+    }
     // Entity 5 with client (12, 3) whose room is `state`; page 1 of two is the client's.
     void withClientRoom(RoomState state) {
         fillSignedIn();
@@ -25,26 +32,15 @@ protected:
         wxTreeEvent event(wxEVT_TREE_ITEM_ACTIVATED, gui().rosterTree, item);
         gui().rosterTree->ProcessWindowEvent(event);
     }
-    std::vector<MethodCall> sentCalls() {
-        std::vector<MethodCall> calls;
-        while (auto r = conn().connRequests.tryPop())
-            if (auto* send = std::get_if<SendCall>(&*r)) calls.push_back(send->call);
-        return calls;
-    }
     Cell<RoomState> room;
+    std::vector<RCliKey> accepted;
 };
 
 TEST_F(RosterClick, AWaitingRoomIsAcceptedOnce) {
     withClientRoom(RoomWaiting{RoomInfo{true, {2}}});
     activate(clientItem);
     activate(clientItem);
-    const auto calls = sentCalls();
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].method, "sellerRoomAccept");
-    EXPECT_EQ(calls[0].params,
-              (std::vector<Value>{Value(ValueStruct{{{"cliId", Value(ValueInt{12})},
-                                                      {"catId", Value(ValueInt{3})},
-                                                      {"entId", Value(ValueInt{5})}}})}));
+    EXPECT_EQ(accepted, (std::vector<RCliKey>{RCliKey{12, 3, 5}}));
     ASSERT_TRUE(std::holds_alternative<RoomAccepting>(*room));
     EXPECT_EQ(std::get<RoomAccepting>(*room).room, (RoomInfo{true, {2}}));
 }
@@ -54,7 +50,7 @@ TEST_F(RosterClick, AnOpenRoomBringsItsPageToTheFront) {
     activate(clientItem);
     EXPECT_EQ(gui().roomBook->GetSelection(), 0);
     EXPECT_TRUE(std::holds_alternative<RoomOpen>(*room));
-    EXPECT_TRUE(sentCalls().empty());
+    EXPECT_TRUE(accepted.empty());
 }
 
 TEST_F(RosterClick, OtherRoomsAndOtherItemsDoNothing) {
@@ -66,7 +62,7 @@ TEST_F(RosterClick, OtherRoomsAndOtherItemsDoNothing) {
         activate(clientItem);
         EXPECT_EQ(room->index(), state.index());
         EXPECT_EQ(gui().roomBook->GetSelection(), 1) << "variant " << state.index();
-        EXPECT_TRUE(sentCalls().empty()) << "variant " << state.index();
+        EXPECT_TRUE(accepted.empty()) << "variant " << state.index();
         gui().roomBook->DeleteAllPages();
         gui().pageCells->clear();
         gui().rosterTree->DeleteChildren(gui().rosterRoot);
@@ -76,7 +72,7 @@ TEST_F(RosterClick, OtherRoomsAndOtherItemsDoNothing) {
     activate(gui().rosterTree->GetItemParent(clientItem));
     gui().guiSession->reset();
     activate(clientItem);
-    EXPECT_TRUE(sentCalls().empty());
+    EXPECT_TRUE(accepted.empty());
 }
 
 TEST_F(RosterClick, LeavesTheTreesOtherEventsToTheirHandlers) {
@@ -90,7 +86,7 @@ TEST_F(RosterClick, LeavesTheTreesOtherEventsToTheirHandlers) {
     }
     EXPECT_EQ(seen, 2);
     EXPECT_TRUE(std::holds_alternative<RoomWaiting>(*room));
-    EXPECT_TRUE(sentCalls().empty());
+    EXPECT_TRUE(accepted.empty());
 }
 
 }  // namespace

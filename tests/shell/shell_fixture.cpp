@@ -1,7 +1,6 @@
 #include "shell_fixture.h"
 
-#include "rooms/roster_item.h"
-#include "signin/sign_button.h"
+#include "shell/roster_key.h"
 
 #include <wx/button.h>
 #include <wx/listctrl.h>
@@ -17,7 +16,7 @@
 namespace qm::test {
 
 void MainWindowTest::SetUp() {
-    frame_ = mainWindow(nullptr);
+    frame_ = mainWindow(actions());
     ASSERT_TRUE(frame_);
 }
 
@@ -36,7 +35,7 @@ SessionSerial MainWindowTest::startSession(SessionBody body) {
 void MainWindowTest::fillSignedIn() {
     GuiState& g = gui();
     g.mainFrame->SetLabel("QuillMere - seller");
-    offerSignOut(g);
+    g.signButton->SetLabel("Sign Out");
     wxTreeItemId entItem = g.rosterTree->AppendItem(g.rosterRoot, "Shop (me)");
     clientItem = g.rosterTree->AppendItem(entItem, "visitor");
     setItemData(*g.rosterTree, clientItem, RCliKey{12, 3, 5});

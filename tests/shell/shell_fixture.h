@@ -1,6 +1,7 @@
 #pragma once
-// A main window built as the program builds it (without the start-up update check), with
-// helpers that stand in for a session thread and for the roster and room pages a session fills.
+// A main window built as the program builds it, with the actions a test gives it (none by
+// default: the shell alone), and helpers that stand in for a session thread and for the roster
+// and room pages a session fills.
 
 #include "gui_test.h"
 #include "session/engine_conn.h"
@@ -20,6 +21,8 @@ class MainWindowTest : public testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The actions the window is built with; the start-up update check runs only when given.
+    virtual GuiActions actions() { return {}; }
 
     GuiState& gui() { return frame_->gui(); }
     EngineConn& conn() { return *gui().guiConn; }

@@ -5,14 +5,17 @@ if(QM_GUI)
             ${CMAKE_CURRENT_LIST_DIR}/attention_test.cpp
     LIBS shell
     LABELS shell)
-  # The main window, the hand-over, the reactions, sign-out, the taskbar icon and menu, the
-  # roster click: under Xvfb.
+  # The main window as the program builds it, for the GUI tests of the shell and the layers
+  # above it.
+  add_library(main_window_fixture STATIC ${CMAKE_CURRENT_LIST_DIR}/shell_fixture.cpp)
+  target_include_directories(main_window_fixture PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+  target_link_libraries(main_window_fixture PUBLIC gui_test_main shell GTest::gtest)
+  # The main window, the hand-over, the reactions, the taskbar icon and menu, the roster click,
+  # with the features above the shell stood in for: under Xvfb.
   qm_add_gui_test(shell_gui_tests
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_fixture.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/main_window_test.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/main_window_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/hand_over_test.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/sign_out_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tray_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/roster_click_test.cpp
-    LIBS gui_test_main shell)
+    LIBS main_window_fixture shell)
 endif()

@@ -25,6 +25,18 @@ struct FakeDesktop {
 
 class Tray : public MainWindowTest {
 protected:
+    // Sign-in and sign-out are sign-in's own; here each call is noted, and a sign-out ends the
+    // recorded session as the real one does.
+    GuiActions actions() override {
+        GuiActions a;
+        a.signOut = [this](GuiState& g, const std::function<void()>&) {
+            calls.push_back("signOut");
+            closeSession(*g.guiConn, [] {});
+        };
+        a.loginDialog = [this](GuiState&) { calls.push_back("loginDialog"); };
+        return a;
+    }
+    std::vector<std::string> calls;
     FakeDesktop desktop;
     TrayBlinker& blinker() { return frame().trayBlinker(); }
     bool blinking() { return blinker().timer->IsRunning(); }
@@ -142,12 +154,12 @@ TEST_F(Tray, AboutShowsTheVersion) {
     EXPECT_EQ(shownDialogs()[0].message, "Current version is 0.2.1");
 }
 
-TEST_F(Tray, SignOutItemFollowsTheStateAtThePick) {
-    fillSignedIn();
+TEST_F(Tray, SignInOutItemFollowsTheStateAtThePick) {
     startSession([](EngineConn&, SessionSerial, std::stop_token stop) { idle(stop); });
     pickMenuItem(*frame().trayMenu().menu, frame().trayMenu().signInOutId);
     EXPECT_FALSE(conn().connThread);
-    EXPECT_EQ(gui().mainFrame->GetTitle(), "QuillMere");
+    pickMenuItem(*frame().trayMenu().menu, frame().trayMenu().signInOutId);
+    EXPECT_EQ(calls, (std::vector<std::string>{"signOut", "loginDialog"}));
     EXPECT_TRUE(shownDialogs().empty());
 }
 
@@ -155,14 +167,15 @@ TEST_F(Tray, ExitSignsOutAndClosesTheWindow) {
     fillSignedIn();
     startSession([](EngineConn&, SessionSerial, std::stop_token stop) { idle(stop); });
     wxWeakRef<wxTaskBarIcon> icon(gui().trayIcon);
-    std::string titleAtClose;
+    std::vector<std::string> callsAtClose;
     frame().Bind(wxEVT_CLOSE_WINDOW, [&](wxCloseEvent& e) {
-        titleAtClose = frame().GetTitle().utf8_string();
+        callsAtClose = calls;
         e.Skip();
     });
     pickMenuItem(*frame().trayMenu().menu, frame().trayMenu().exitId);
     ASSERT_TRUE(pumpUntil([&] { return !frameAlive() && !icon; }));
-    EXPECT_EQ(titleAtClose, "QuillMere");  // the window was reset before it closed
+    // Signed out before the window closed.
+    EXPECT_EQ(callsAtClose, std::vector<std::string>{"signOut"});
     EXPECT_TRUE(shownDialogs().empty());
 }
 

@@ -1,4 +1,8 @@
-#include "signin/signin.h"
+#include "signin/entity_online.h"
+#include "signin/io_fail.h"
+#include "signin/login.h"
+#include "signin/sign_in.h"
+#include "signin/version_mismatch.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>

@@ -1,6 +1,4 @@
-#include "shell_fixture.h"
-
-#include "signin/sign_out.h"
+#include "signin_window.h"
 
 #include <wx/button.h>
 #include <wx/listctrl.h>
@@ -13,7 +11,7 @@
 namespace qm::test {
 namespace {
 
-using SignOut = MainWindowTest;
+using SignOut = SignedInWindowTest;
 
 // The window in its signed-out form, as every sign-out that acts leaves it.
 void expectSignedOutWindow(GuiState& g) {
@@ -142,7 +140,7 @@ const Reaction kReactions[] = {
 
 void PrintTo(const Reaction& r, std::ostream* os) { *os << r.name; }
 
-class ConnectionError : public MainWindowTest, public testing::WithParamInterface<Reaction> {};
+class ConnectionError : public SignedInWindowTest, public testing::WithParamInterface<Reaction> {};
 
 TEST_P(ConnectionError, ResetsTheWindowBeforeItsBoxAndActsOncePerSession) {
     const Reaction& r = GetParam();

@@ -1,0 +1,17 @@
+#include "signin/calls.h"
+
+#include <utility>
+
+namespace qm {
+
+MethodCall oneStructCall(std::string method, std::string member, Value value) {
+    return MethodCall{std::move(method),
+                      {ValueStruct{Members{Member{std::move(member), std::move(value)}}}}};
+}
+
+bool isTrue(const std::optional<Value>& result) {
+    const auto* flag = result ? std::get_if<ValueBool>(&*result) : nullptr;
+    return flag && flag->value;
+}
+
+}  // namespace qm
