@@ -188,5 +188,35 @@ TEST(PlayedService, ASellersDayDecodesAndIsAnsweredAsTheServiceDoes) {
               R"("shortdescr": "Gift box", "descr": ""}])");
 }
 
+TEST(PlayedService, OutlivesTheServerAndKeepsItsWorld) {
+    if (!test::ProsodyServer::installed()) GTEST_SKIP() << "prosody or python3 is not installed";
+    auto p = std::make_unique<Played>();
+    p->service->command("arrive 6 3 8 Noah");
+    p->service->command("open 6 3 8");
+    p->server.stop();
+    p->service->command("write 6 3 8 lost while the server is away");
+    p->server.start();
+    p->conn = test::recordingConn(p->r);
+    p->wakes = 0;
+    p->relay.reset();
+    auto again = startRelay(RelayEnds{"127.0.0.1", 0, "localhost", p->server.clientPort()});
+    ASSERT_TRUE(again);
+    p->relay = std::move(again).value();
+    ASSERT_TRUE(p->service->waitAttached(bound));
+    // Signed in again: the visitor and the room the seller is in come with the entity.
+    startSession(*p->conn, SessionPlace{"127.0.0.1", p->relay->port(), "localhost", "desk",
+                                        "rpc.localhost", ns},
+                 "alice", "alice-pw");
+    EXPECT_EQ(p->call("clientOnline", {{"version", text("0.2.1")}}), yes);
+    p->take(1);
+    EXPECT_EQ(p->call("sellerOnline", {{"entId", integer(6)}}), yes);
+    auto entity = p->take(3);
+    ASSERT_EQ(entity.size(), 3u);
+    EXPECT_EQ(std::get<ClientOnline>(entity[1]), (ClientOnline{8, 3, 6, "Noah"}));
+    const auto room = std::get<Room>(entity[2]);
+    EXPECT_FALSE(room.pending);
+    EXPECT_EQ(room.sellerIds, std::vector<Id>{9});
+}
+
 }  // namespace
 }  // namespace qm

@@ -19,7 +19,8 @@ each command.
 With --service it plays the hosted service instead (seller_service.py beside this file): each call
 gets the service's own answer and follow-up notifications, each call is printed as
 "call FROM ID METHOD PARAMS" with its parameters as a JSON list, and the world commands of
-seller_service.py are obeyed as well (an unknown command prints "unknown"). With --demo it plays
+seller_service.py are obeyed as well (an unknown command prints "unknown"); when the server
+goes, it attaches again as soon as the server is back, keeping its world. With --demo it plays
 the service with a stream of visitors (PACE scales its delays, 1 by default) and reads no commands. Everything it writes to the server is compact XML: no white-space text between
 elements, since the client counts every child node.
 """
@@ -29,6 +30,7 @@ import json
 import socket
 import sys
 import threading
+import time
 import xml.etree.ElementTree as ET
 from xml.sax.saxutils import escape, quoteattr
 
@@ -58,19 +60,23 @@ def compact(element):
 class Component:
     def __init__(self, host, port, name, secret, ns):
         self.name, self.ns = name, ns
+        self.address, self.secret = (host, int(port)), secret
         self.replies = True
         self.service = None
-        self.sock = socket.create_connection((host, int(port)), timeout=10)
-        self.sock.settimeout(None)
         self.send_lock = threading.Lock()
+        self.attach()
+
+    def attach(self):
+        self.sock = socket.create_connection(self.address, timeout=10)
+        self.sock.settimeout(None)
         self.parser = ET.XMLPullParser(events=("start", "end"))
         self.depth = 0
         self.stream_id = None
         self.send("<stream:stream xmlns='jabber:component:accept' "
-                  "xmlns:stream='http://etherx.jabber.org/streams' to=%s>" % quoteattr(name))
+                  "xmlns:stream='http://etherx.jabber.org/streams' to=%s>" % quoteattr(self.name))
         while self.stream_id is None:
             self.feed()
-        digest = hashlib.sha1((self.stream_id + secret).encode()).hexdigest()
+        digest = hashlib.sha1((self.stream_id + self.secret).encode()).hexdigest()
         self.send("<handshake>%s</handshake>" % digest)
         self.pending = []
         while not any(local(e.tag) == "handshake" for e in self.pending):
@@ -79,7 +85,13 @@ class Component:
 
     def send(self, text):
         with self.send_lock:
-            self.sock.sendall(text.encode())
+            try:
+                self.sock.sendall(text.encode())
+            except OSError:
+                # The played service loses what it sends while the server is away, as the real
+                # one does; the plain component reports it.
+                if self.service is None:
+                    raise
 
     def feed(self):
         data = self.sock.recv(65536)
@@ -107,6 +119,20 @@ class Component:
                     self.handle(stanza)
         except (EOFError, OSError):
             say("closed")
+
+    def serve_always(self):
+        """Serves, and attaches again whenever the server comes back: the service outlives it."""
+        while True:
+            self.serve()
+            self.sock.close()
+            while True:
+                time.sleep(0.2)
+                try:
+                    self.attach()
+                    break
+                except (EOFError, OSError):
+                    pass
+            say("attached")
 
     def handle(self, stanza):
         if local(stanza.tag) != "iq" or stanza.get("type") != "set":
@@ -184,7 +210,8 @@ def main():
     if mode:
         import seller_service
         component.service = seller_service.SellerService(component.notify)
-    serving = threading.Thread(target=component.serve, daemon=True)
+    serving = threading.Thread(target=component.serve_always if mode else component.serve,
+                               daemon=True)
     serving.start()
     say("ready")
     if mode and mode[0] == "--demo":

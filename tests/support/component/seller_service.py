@@ -9,6 +9,8 @@ from a timer (demo_step), so a newcomer sees visitors arrive, write, pay and lea
 World commands (one line each, ids are integers):
   arrive ENT CAT CLI NAME       a visitor comes to the site
   offer ENT CAT CLI             the visitor asks for a seller: the room is offered
+  open ENT CAT CLI              the seller is put into the visitor's room (as a colleague's
+                                transfer would), which opens at once
   write ENT CAT CLI TEXT        the visitor writes
   peer-write ENT CAT CLI SEL TEXT  a colleague in the room writes
   claim ENT CAT CLI BILL INFO   the visitor declares a bill paid
@@ -273,7 +275,7 @@ class SellerService:
             method, _, struct = rest.partition(" ")
             self.send(method, json.loads(struct))
             return True
-        if verb not in ("arrive", "offer", "write", "peer-write", "claim", "cancel", "leave"):
+        if verb not in ("arrive", "offer", "open", "write", "peer-write", "claim", "cancel", "leave"):
             return False
         key = tuple(int(w) for w in words[:3])
         tail = " ".join(words[3:])
@@ -287,6 +289,10 @@ class SellerService:
             return True
         if verb == "offer":
             v.pending = True
+            self.send_room(v)
+        elif verb == "open":
+            v.pending = False
+            v.sellers = [ACCOUNT_ID] + [s for s in v.sellers if s != ACCOUNT_ID]
             self.send_room(v)
         elif verb == "write":
             v.history.append((None, v.name.split("@")[0], tail))

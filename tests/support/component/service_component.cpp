@@ -48,6 +48,16 @@ void ServiceComponent::command(const std::string& line) {
     throw std::runtime_error("the service component did not carry out: " + line);
 }
 
+bool ServiceComponent::waitAttached(std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+        auto line = pump(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+        if (!line) return false;
+        if (*line == "attached") return true;
+    }
+    return false;
+}
+
 std::optional<ServiceCall> ServiceComponent::takeCall(const std::string& method,
                                                       std::chrono::milliseconds limit) {
     const auto deadline = Clock::now() + limit;

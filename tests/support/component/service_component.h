@@ -27,6 +27,8 @@ public:
 
     // One world command ("arrive 5 2 7 Mia", "write 5 2 7 Hello", ...); throws unless carried out.
     void command(const std::string& line);
+    // After the server was stopped and started again: waits until the component is back.
+    bool waitAttached(std::chrono::milliseconds limit);
     // The first call of `method` not taken before, waiting up to `limit` for it.
     std::optional<ServiceCall> takeCall(const std::string& method, std::chrono::milliseconds limit);
     // Every call received so far, in order.
