@@ -13,8 +13,10 @@ if(QM_GUI)
     LABELS rooms)
 endif()
 if(QM_GUI)
-  # The history view under Xvfb.
+  # The history view, the roster's blinking and the room pages under Xvfb.
   qm_add_gui_test(rooms_gui_tests
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/history_view_test.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/rooms_window.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/history_view_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/roster_blink_test.cpp
     LIBS gui_test_main rooms)
 endif()
