@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   libexpat1-dev libssl-dev openssl ca-certificates libcurl4-openssl-dev
-  libwxgtk3.2-dev
+  libwxgtk3.2-dev libsdl2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils imagemagick xdotool

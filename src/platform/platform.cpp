@@ -1,9 +1,9 @@
 #include "platform/platform.h"
 
+#include "platform/sound_player.h"
+
 #include <wx/app.h>
-#include <wx/log.h>
 #include <wx/msgdlg.h>
-#include <wx/sound.h>
 #include <wx/taskbar.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
@@ -52,9 +52,9 @@ Platform systemPlatform() {
     p.trayAvailable = [] { return wxTaskBarIcon::IsAvailable(); };
     p.playSound = [](const std::string& file) {
         if (file.empty()) return;
-        wxLogNull quiet;
-        wxSound sound(wxString::FromUTF8(file));
-        if (sound.IsOk()) sound.Play(wxSOUND_ASYNC);
+        // Started at the first sound; the toolkit's own wave sound needs OSS, which desktops lack.
+        static SoundPlayer player;
+        player.play(file);
     };
     p.startProcess = startDetached;
     // At once: session and relay threads may still run, so no static destructor may run under

@@ -37,7 +37,12 @@ std::filesystem::path resourceDir() {
 
 std::optional<std::filesystem::path> findIconFile(const std::filesystem::path& dir,
                                                   const std::string& name) {
-    const std::string wanted = lower(name) + ".ico";
+    return findResourceFile(dir, name + ".ico");
+}
+
+std::optional<std::filesystem::path> findResourceFile(const std::filesystem::path& dir,
+                                                      const std::string& fileName) {
+    const std::string wanted = lower(fileName);
     std::error_code ec;
     std::filesystem::directory_iterator it(dir, ec), end;
     for (; !ec && it != end; it.increment(ec)) {

@@ -1,6 +1,6 @@
 #pragma once
-// Window and taskbar icons from the icon files under the program's resources folder, and the
-// opening of web addresses in the user's browser.
+// Window and taskbar icons from the icon files under the program's resources folder (where the
+// sounds are found too), and the opening of web addresses in the user's browser.
 
 #include <wx/gdicmn.h>
 #include <wx/iconbndl.h>
@@ -16,6 +16,10 @@ namespace qm {
 
 // The resources folder: "resources" beside the executable, else the one of the source tree.
 std::filesystem::path resourceDir();
+
+// The file named `fileName` (any case) in `dir`; nothing when there is none.
+std::optional<std::filesystem::path> findResourceFile(const std::filesystem::path& dir,
+                                                      const std::string& fileName);
 
 // The icon file named `name` (any case, ".ico") in `dir`; nothing when there is none.
 std::optional<std::filesystem::path> findIconFile(const std::filesystem::path& dir,

@@ -1,0 +1,152 @@
+#include "platform/sound_player.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace qm {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Wave {
+    SDL_AudioSpec spec{};
+    std::vector<std::uint8_t> samples;
+
+    std::chrono::milliseconds length() const {
+        const int frameBytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
+        if (frameBytes <= 0 || spec.freq <= 0) return std::chrono::milliseconds(0);
+        const auto frames = static_cast<std::int64_t>(samples.size()) / frameBytes;
+        return std::chrono::milliseconds(frames * 1000 / spec.freq);
+    }
+};
+
+// Nothing for a file SDL cannot read as a wave.
+std::shared_ptr<const Wave> loadWave(const std::string& file) {
+    auto wave = std::make_shared<Wave>();
+    Uint8* buffer = nullptr;
+    Uint32 length = 0;
+    if (!SDL_LoadWAV(file.c_str(), &wave->spec, &buffer, &length)) return nullptr;
+    wave->samples.assign(buffer, buffer + length);
+    SDL_FreeWAV(buffer);
+    if (wave->samples.empty()) return nullptr;
+    return wave;
+}
+
+// A device buffer of about 40 ms: closing a device waits for two of its buffers to play out.
+Uint16 bufferFrames(int freq) {
+    Uint16 frames = 256;
+    while (frames < 8192 && frames * 25 < freq) frames *= 2;
+    return frames;
+}
+
+// The device's own buffer still sounds after the queue has drained; closing waits this long more.
+constexpr auto kPlayOut = std::chrono::milliseconds(250);
+
+// Everything SDL is touched from the player's thread only.
+class Output {
+public:
+    ~Output() {
+        close();
+        if (started_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    void start(const std::string& file) {
+        close();
+        const std::shared_ptr<const Wave> wave = cachedWave(file);
+        if (!wave || !audioReady()) return;
+        SDL_AudioSpec wanted = wave->spec;
+        wanted.callback = nullptr;  // samples are queued, not pulled
+        wanted.samples = bufferFrames(wanted.freq);
+        // SDL converts to whatever the device takes.
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+        if (device_ == 0) return;
+        if (SDL_QueueAudio(device_, wave->samples.data(),
+                           static_cast<Uint32>(wave->samples.size())) != 0) {
+            close();
+            return;
+        }
+        SDL_PauseAudioDevice(device_, 0);
+        closeAt_ = Clock::now() + wave->length() + kPlayOut;
+    }
+
+    bool playing() const { return device_ != 0; }
+    Clock::time_point closeAt() const { return closeAt_; }
+
+    // Closes the device once its sound has played out; a device slower than the clock gets
+    // more time.
+    void closeWhenDone() {
+        if (device_ == 0 || Clock::now() < closeAt_) return;
+        if (SDL_GetQueuedAudioSize(device_) > 0)
+            closeAt_ = Clock::now() + kPlayOut;
+        else
+            close();
+    }
+
+    void close() {
+        if (device_ == 0) return;
+        SDL_CloseAudioDevice(device_);
+        device_ = 0;
+    }
+
+private:
+    bool audioReady() {
+        if (!started_) started_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        return started_;
+    }
+
+    std::shared_ptr<const Wave> cachedWave(const std::string& file) {
+        auto found = waves_.find(file);
+        if (found == waves_.end()) found = waves_.emplace(file, loadWave(file)).first;
+        return found->second;
+    }
+
+    bool started_ = false;
+    SDL_AudioDeviceID device_ = 0;
+    Clock::time_point closeAt_{};
+    std::map<std::string, std::shared_ptr<const Wave>> waves_;  // a failed read is kept too
+};
+
+}  // namespace
+
+SoundPlayer::SoundPlayer() : thread_([this](std::stop_token stop) { run(stop); }) {}
+
+SoundPlayer::~SoundPlayer() {
+    thread_.request_stop();
+    wake_.notify_all();
+}
+
+void SoundPlayer::play(std::string file) {
+    {
+        std::lock_guard lock(mutex_);
+        next_ = std::move(file);
+    }
+    wake_.notify_all();
+}
+
+void SoundPlayer::run(std::stop_token stop) {
+    Output output;
+    std::unique_lock lock(mutex_);
+    while (!stop.stop_requested()) {
+        auto requested = [&] { return next_.has_value(); };
+        if (output.playing())
+            wake_.wait_until(lock, stop, output.closeAt(), requested);
+        else
+            wake_.wait(lock, stop, requested);
+        if (stop.stop_requested()) break;
+        std::optional<std::string> file = std::exchange(next_, std::nullopt);
+        lock.unlock();
+        if (file)
+            output.start(*file);
+        else
+            output.closeWhenDone();
+        lock.lock();
+    }
+}
+
+}  // namespace qm
