@@ -4,7 +4,8 @@ add_library(prosody_harness STATIC
   ${CMAKE_CURRENT_LIST_DIR}/prosody_process.cpp
   ${CMAKE_CURRENT_LIST_DIR}/prosody_server.cpp
   ${CMAKE_CURRENT_LIST_DIR}/component/rpc_component.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/component/service_component.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/component/service_component.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/desktop.cpp)
 target_include_directories(prosody_harness PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_compile_definitions(prosody_harness PRIVATE
   QM_PROSODY_MODULES="${CMAKE_CURRENT_LIST_DIR}/prosody"

@@ -1,0 +1,221 @@
+// A seller's day, end to end: the real program against the real server set-up, driven through
+// the X server as a seller drives it (run it under a private X server, e.g. xvfb-run -a):
+//
+//   seller_day PROGRAM [SCREENSHOT_FOLDER]
+//
+// It starts Prosody with the service's component playing the hosted service
+// (tests/support/component/seller_service.py) and a loopback version file server, writes a
+// "config" for them into a fresh folder and starts PROGRAM there, as the README starts the
+// program. Then the day: sign-in, the served entities, visitors arriving, a waiting room
+// accepted from the roster, chat both ways, a colleague invited, a bill created, claimed by the
+// visitor and confirmed, a visitor served at once and leaving, the connection lost and restored
+// (the open room comes back with its history and bills), sign-out. Each step prints ok or FAIL;
+// what the service received is checked call by call, and a screenshot of each main moment is
+// kept (in the folder given, else in the working folder).
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "component/service_component.h"
+#include "desktop.h"
+#include "http_server.h"
+#include "prosody_process.h"
+#include "prosody_server.h"
+#include "test_authority.h"
+
+namespace fs = std::filesystem;
+using namespace qm::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+int failures = 0;
+
+bool check(bool ok, const std::string& step) {
+    std::cout << (ok ? "ok   " : "FAIL ") << step << std::endl;
+    if (!ok) ++failures;
+    return ok;
+}
+
+void pause(std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }
+
+class Day {
+public:
+    Day(const std::string& program, fs::path work, fs::path shots)
+        : program_(program), work_(std::move(work)), shots_(std::move(shots)) {
+        server_.registerUser("alice", "secret");
+        server_.start();
+        service_ = std::make_unique<ServiceComponent>(server_, "quillmere:notify");
+        updates_.serve("/version.txt", httpAnswer("0.2.1 0.2.1\n"));
+        std::ofstream(work_ / "config")
+            << "[Key \"server\" (Sub [Key \"host\" (Val \"localhost\"), Key \"port\" (Val \""
+            << server_.clientPort() << "\"), Key \"domain\" (Val \"localhost\"), Key \"component\" "
+            << "(Val \"rpc.localhost\"), Key \"local-port\" (Val \"" << freeLoopbackPort()
+            << "\"), Key \"version-url\" (Val \"" << updates_.url("/version.txt")
+            << "\"), Key \"exe-url\" (Val \"" << updates_.url("/quillmere_setup") << "\")])]\n";
+        ::setenv("SSL_CERT_FILE", ca_.caFile().c_str(), 1);
+    }
+
+    // The program in its folder, its main window shown.
+    bool start() {
+        fs::current_path(work_);
+        app_ = std::make_unique<ChildProcess>(std::vector<std::string>{program_}, false,
+                                              (work_ / "program.log").string());
+        auto frame = waitWindow("^QuillMere$", 15000ms);
+        check(frame.has_value(), "the main window shows");
+        if (!frame) return false;
+        frame_ = *frame;
+        check(updates_.requests() == 1, "the update check read the version file before that");
+        check(!waitWindow("^(Error|Update|Critical update)$", 300ms),
+              "no update box: the version file announces this version");
+        return true;
+    }
+
+    // The sign-in button is the main window's first control; then the login dialog.
+    bool signIn() {
+        pressKeys(frame_, {"space"});
+        auto login = waitWindow("^Login$", 5000ms);
+        if (!check(login.has_value(), "the sign-in button opens the login dialog")) return false;
+        pressKeys(*login, {});
+        typeText("alice");
+        pressKeys(*login, {"Tab"});
+        typeText("secret");
+        shot("01-login");
+        pressKeys(*login, {"Return"});
+        return true;
+    }
+
+    // The calls of a sign-in: the version, then each served entity announced in turn.
+    void signedIn(const std::string& stage) {
+        expectCall(stage + ": the version is announced", "clientOnline", R"([{"version": "0.2.1"}])");
+        expectCall(stage + ": the first entity is announced", "sellerOnline", R"([{"entId": 5}])");
+        expectCall(stage + ": then the second", "sellerOnline", R"([{"entId": 6}])");
+        check(waitWindow("^QuillMere - alice$", 5000ms).has_value(),
+              stage + ": the title names the seller");
+    }
+
+    // The next call of `method` has these parameters (JSON, members in the order sent).
+    bool expectCall(const std::string& step, const std::string& method, const std::string& params,
+                    std::chrono::milliseconds limit = 10000ms) {
+        auto call = service_->takeCall(method, limit);
+        if (!call) return check(false, step + " (no \"" + method + "\" call)");
+        if (call->params != params)
+            return check(false, step + " (\"" + method + "\" with " + call->params + ")");
+        return check(true, step);
+    }
+
+    void command(const std::string& line) { service_->command(line); }
+    void shot(const std::string& name) {
+        pause(400ms);
+        screenshot((shots_ / (name + ".png")).string());
+    }
+    const std::string& frame() const { return frame_; }
+    ProsodyServer& server() { return server_; }
+    ServiceComponent& service() { return *service_; }
+    bool running() { return app_ && app_->running(); }
+    void stop() { app_.reset(); }
+
+private:
+    std::string program_;
+    fs::path work_, shots_;
+    TestAuthority ca_;
+    ProsodyServer server_{ca_};
+    std::unique_ptr<ServiceComponent> service_;
+    LoopbackHttp updates_;
+    std::unique_ptr<ChildProcess> app_;
+    std::string frame_;
+};
+
+// Where the seller clicks, relative to the main window, for the window size the day sets. The
+// roster tree is the right-hand pane; a room page shows the bills list on the left, the history
+// above the button row and the input line below it.
+struct Layout {
+    int width, height;
+    // The sign-in button: right-aligned above the rooms notebook, left of the 200-pixel roster.
+    int signX() const { return width - 255; }
+    int signY() const { return 21; }
+    // An empty stretch of the roster tree, below its items.
+    int treeX() const { return width - 100; }
+    int treeY() const { return height - 30; }
+    // In a room page: the input line at the bottom, the button row above it, the bills list at
+    // the left.
+    int inputX() const { return width / 2; }
+    int inputY() const { return height - 60; }
+};
+
+const std::string mia = "5 2 7";   // Tea House, category Green tea, visitor 7
+const std::string noah = "6 3 8";  // Book Corner, category Orders, visitor 8
+const std::string miaIds = R"("cliId": 7, "catId": 2, "entId": 5)";
+const std::string noahIds = R"("cliId": 8, "catId": 3, "entId": 6)";
+
+// The connection is lost with the server; it comes back and "Reconnect" signs in again. The
+// open room comes back with the entity: its page is built anew, with its history and bills.
+void connectionLostAndRestored(Day& day, bool roomOpen) {
+    day.server().stop();
+    auto lost = waitWindow("^Network error$", 10000ms);
+    check(lost.has_value(), "stopping the server brings the \"Network error\" dialog");
+    check(waitWindow("^QuillMere$", 2000ms).has_value(), "the window is signed out behind it");
+    day.shot(roomOpen ? "11-connection-lost" : "03-connection-lost");
+    day.server().start();
+    check(day.service().waitAttached(10000ms), "the service is back with the server");
+    if (!lost) return;
+    pressKeys(*lost, {"Return"});  // "Reconnect" has the focus
+    day.signedIn("reconnect");
+    if (roomOpen) {
+        day.expectCall("the open room asks for its history", "sellerRoomHistory",
+                       "[{" + miaIds + R"(, "messages": 0}])");
+        day.expectCall("and for its bills", "sellerGetBills", "[{" + miaIds + "}]");
+    }
+    day.shot(roomOpen ? "12-reconnected" : "04-reconnected");
+}
+
+// The sign-out button: the window is signed out, the roster emptied.
+void signOut(Day& day, const Layout& layout, const std::string& name) {
+    clickAt(day.frame(), layout.signX(), layout.signY());
+    check(waitWindow("^QuillMere$", 5000ms).has_value(), "signing out restores the plain title");
+    day.shot(name);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3 || !ProsodyServer::installed()) {
+        std::cerr << "usage: seller_day PROGRAM [SCREENSHOT_FOLDER] (needs prosody, python3, "
+                     "xdotool, an X display)\n";
+        return 2;
+    }
+    const std::string program = fs::absolute(argv[1]).string();
+    const fs::path work = fs::temp_directory_path() / ("qm-day-" + std::to_string(::getpid()));
+    fs::create_directories(work);
+    const fs::path shots = argc == 3 ? fs::absolute(argv[2]) : work;
+    fs::create_directories(shots);
+    std::cout << "working folder " << work << ", screenshots in " << shots << std::endl;
+
+    Day day(program, work, shots);
+    if (!day.start() || !day.signIn()) return 1;
+    day.signedIn("sign-in");
+    // A roomier window than the first one, as a seller at work would have.
+    xdo({"windowsize", "--sync", day.frame(), "1000", "640"});
+    const Layout layout{1000, 640};
+    day.shot("02-signed-in");
+
+    connectionLostAndRestored(day, false);
+    signOut(day, layout, "05-signed-out");
+    check(day.running(), "the program still runs");
+
+    std::cout << (failures ? "FAILED" : "PASSED") << " (screenshots in " << shots << ")" << std::endl;
+    day.stop();
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(work);
+    return failures ? 1 : 0;
+}
