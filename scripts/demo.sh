@@ -116,22 +116,13 @@ python3 -m http.server --bind 127.0.0.1 --directory "$work/www" "$http_port" \
 started+=($!)
 wait_port "$http_port"
 
-# The program's folder: its configuration and two short sounds.
+# The program's folder with its configuration.
 cat >"$work/desk/config" <<EOF
 [Key "server" (Sub [Key "host" (Val "localhost"), Key "port" (Val "$client_port"),
   Key "domain" (Val "localhost"), Key "component" (Val "rpc.localhost"),
   Key "local-port" (Val "$(free_port)"),
   Key "version-url" (Val "http://127.0.0.1:$http_port/version.txt"),
   Key "exe-url" (Val "http://127.0.0.1:$http_port/quillmere_setup")])]
-EOF
-python3 - "$work/desk" <<'EOF'
-import math, struct, sys, wave
-for name, tones in (("ringin.wav", (660, 880)), ("incoming.wav", (990,))):
-    with wave.open(sys.argv[1] + "/" + name, "wb") as w:
-        w.setnchannels(1); w.setsampwidth(2); w.setframerate(22050)
-        for f in tones:
-            w.writeframes(b"".join(struct.pack("<h", int(8000 * math.sin(2 * math.pi * f * i / 22050)))
-                                   for i in range(2600)))
 EOF
 
 echo "demo: sign in with the login \"demo\" and the password \"demo\"; visitors start arriving"
