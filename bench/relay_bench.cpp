@@ -18,7 +18,7 @@
 
 #include "relay/relay.h"
 #include "support/test_authority.h"
-#include "support/thread_cpu.h"
+#include "support/thread_usage.h"
 #include "support/tls_test_server.h"
 
 namespace qm {

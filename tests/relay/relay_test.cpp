@@ -16,7 +16,7 @@
 #include <system_error>
 
 #include "support/test_authority.h"
-#include "support/thread_cpu.h"
+#include "support/thread_usage.h"
 #include "support/tls_test_server.h"
 
 namespace qm {
@@ -137,9 +137,9 @@ TEST_F(RelayTest, ForwardsClientBytesWhileTheServerSendsOnlyTickets) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 }
 
-// Between messages the relay sleeps, however soon after traffic the next one comes: over an
-// exchange with short pauses its thread uses a small share of the time.
-TEST_F(RelayTest, SleepsBetweenMessages) {
+// Whenever it has nothing to do the relay sleeps, however soon after traffic the next message
+// comes: over an exchange with short pauses its thread blocks at least once in every pause.
+TEST_F(RelayTest, SleepsInEveryPauseBetweenMessages) {
     TlsTestServer server(authority->issue("localhost"), test::echoScript);
     auto relay = relayTo(server.port());
     ASSERT_TRUE(relay);
@@ -147,17 +147,14 @@ TEST_F(RelayTest, SleepsBetweenMessages) {
     ASSERT_TRUE(test::sendAll(fd, "warm"));
     ASSERT_EQ(test::recvExact(fd, 4), "warm");
 
-    const auto cpuBefore = test::threadCpuTime("qm-relay");
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 100; ++i) {
+    constexpr int kPauses = 100;
+    const long sleptBefore = test::threadSleeps("qm-relay");
+    for (int i = 0; i < kPauses; ++i) {
+        std::this_thread::sleep_for(100us);
         ASSERT_TRUE(test::sendAll(fd, "ping"));
         ASSERT_EQ(test::recvExact(fd, 4), "ping");
-        std::this_thread::sleep_for(200us);
     }
-    const auto wall = std::chrono::steady_clock::now() - start;
-    const auto used = test::threadCpuTime("qm-relay") - cpuBefore;
-    EXPECT_GT(used.count(), 0);  // the thread was found
-    EXPECT_LT(used, wall / 4) << "relay CPU " << used.count() << " ns over " << wall.count() << " ns";
+    EXPECT_GE(test::threadSleeps("qm-relay") - sleptBefore, kPauses);
 }
 
 TEST_F(RelayTest, ServerCloseEndsTheLocalConnectionAndTheNextOneIsServed) {

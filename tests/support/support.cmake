@@ -3,7 +3,7 @@
 add_library(test_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/test_authority.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tls_test_server.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/thread_cpu.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/thread_usage.cpp)
 target_include_directories(test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(test_support PUBLIC OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
 
