@@ -26,8 +26,8 @@ SSL_CTX* newClientContext() {
     OPENSSL_init_ssl(0, nullptr);
     SSL_CTX* tls = SSL_CTX_new(TLS_client_method());
     if (!tls) return nullptr;
-    if (SSL_CTX_set_min_proto_version(tls, TLS1_2_VERSION) != 1 ||
-        SSL_CTX_set_default_verify_paths(tls) != 1) {
+    // The trust store is loaded later, on the relay's thread (see Relay::run).
+    if (SSL_CTX_set_min_proto_version(tls, TLS1_2_VERSION) != 1) {
         SSL_CTX_free(tls);
         return nullptr;
     }
@@ -146,6 +146,11 @@ Relay::~Relay() {
 void Relay::run(std::stop_token stop) {
     pthread_setname_np(pthread_self(), "qm-relay");  // how tools and the benchmark find it
     blockSigpipeOnThisThread();
+    // Reading the whole system trust store takes tens of milliseconds; done here, it keeps the
+    // program's start-up from waiting for it, and every connection, accepted only below, is
+    // still checked against it. Without a store no server can be verified, so each connection
+    // is closed as one that fails verification would be.
+    const bool trusted = SSL_CTX_set_default_verify_paths(tls_) == 1;
     // Resolved at the first relayed connection and kept; a failed look-up is tried again at the
     // next connection.
     std::optional<in_addr> server;
@@ -166,8 +171,8 @@ void Relay::run(std::stop_token stop) {
         // An empty server host could not be checked against a certificate: such a connection
         // is closed like one to a host that does not resolve.
         if (!server && !ends_.serverHost.empty()) server = resolveIPv4(ends_.serverHost);
-        if (server) relayLink(client, ServerEnd{ends_.serverHost, *server, ends_.serverPort}, tls_,
-                              stopFd_);
+        if (trusted && server)
+            relayLink(client, ServerEnd{ends_.serverHost, *server, ends_.serverPort}, tls_, stopFd_);
         ::close(client);
         discardPendingSigpipe();
     }

@@ -3,8 +3,9 @@
 // one at a time, over TLS to the server and back. The session speaks plain XMPP to it.
 //
 // The server is verified against the default trust store (which honours SSL_CERT_FILE and
-// SSL_CERT_DIR), its certificate must name the configured server host, the host is sent as SNI,
-// and nothing below TLS 1.2 is accepted. A connection that cannot be resolved, connected or
+// SSL_CERT_DIR; the relay's thread loads it before it accepts the first connection, off the
+// starting thread's path), its certificate must name the configured server host, the host is sent
+// as SNI, and nothing below TLS 1.2 is accepted. A connection that cannot be resolved, connected or
 // verified is closed on the local side; the relay then serves the next one.
 
 #include <cstdint>

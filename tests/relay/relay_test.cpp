@@ -353,6 +353,41 @@ TEST_F(RelayTest, ThreadThatCannotStartLeavesNothingBehind) {
     EXPECT_EQ(contextsFreed - freed, 1);
 }
 
+// The trust store is read on the relay's thread, after the start has returned and before the
+// first connection: here the trusted authority changes in between (while the thread is held
+// back), and the first connection is checked against the store in force when the thread began.
+TEST_F(RelayTest, TrustStoreIsReadByTheRelayThreadBeforeItsFirstConnection) {
+    TlsTestServer server(authority->issue("localhost"), test::echoScript);
+    test::TestAuthority stranger;
+    for (bool trustedAtThreadStart : {true, false}) {
+        SCOPED_TRACE(trustedAtThreadStart ? "the server's authority trusted" : "a stranger trusted");
+        (trustedAtThreadStart ? stranger : *authority).trustByDefault();
+        std::promise<void> go;
+        std::shared_future<void> released = go.get_future().share();
+        auto relay = startRelay({"127.0.0.1", 0, "localhost", server.port()}, [released](auto body) {
+            return std::jthread([released, body](std::stop_token stop) {
+                released.wait();
+                body(stop);
+            });
+        });
+        (trustedAtThreadStart ? *authority : stranger).trustByDefault();
+        go.set_value();
+        ASSERT_TRUE(relay) << relay.error();
+
+        int fd = connect(**relay);
+        if (trustedAtThreadStart) {
+            ASSERT_TRUE(test::sendAll(fd, "trusted"));
+            EXPECT_EQ(test::recvExact(fd, 7), "trusted");
+        } else {
+            std::string got;
+            EXPECT_TRUE(test::waitForClose(fd, 5000ms, &got));
+            EXPECT_EQ(got, "");
+        }
+    }
+    authority->trustByDefault();
+    EXPECT_EQ(server.handshakes(), 1);
+}
+
 TEST_F(RelayTest, SecondLocalConnectionIsServedOnlyAfterTheFirstEnds) {
     TlsTestServer server(authority->issue("localhost"), test::echoScript);
     auto relay = relayTo(server.port());
