@@ -18,7 +18,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -26,12 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include "component/service_component.h"
 #include "desktop.h"
-#include "http_server.h"
-#include "prosody_process.h"
-#include "prosody_server.h"
-#include "test_authority.h"
+#include "local_desk.h"
 
 namespace fs = std::filesystem;
 using namespace qm::test;
@@ -49,47 +44,26 @@ bool check(bool ok, const std::string& step) {
 
 void pause(std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }
 
+// The day's desk, with each step checked.
 class Day {
 public:
-    Day(const std::string& program, fs::path work, fs::path shots)
-        : program_(program), work_(std::move(work)), shots_(std::move(shots)) {
-        server_.registerUser("alice", "secret");
-        server_.start();
-        service_ = std::make_unique<ServiceComponent>(server_, "quillmere:notify");
-        updates_.serve("/version.txt", httpAnswer("0.2.1 0.2.1\n"));
-        std::ofstream(work_ / "config")
-            << "[Key \"server\" (Sub [Key \"host\" (Val \"localhost\"), Key \"port\" (Val \""
-            << server_.clientPort() << "\"), Key \"domain\" (Val \"localhost\"), Key \"component\" "
-            << "(Val \"rpc.localhost\"), Key \"local-port\" (Val \"" << freeLoopbackPort()
-            << "\"), Key \"version-url\" (Val \"" << updates_.url("/version.txt")
-            << "\"), Key \"exe-url\" (Val \"" << updates_.url("/quillmere_setup") << "\")])]\n";
-        ::setenv("SSL_CERT_FILE", ca_.caFile().c_str(), 1);
-    }
+    Day(const std::string& program, const fs::path& work, fs::path shots)
+        : desk_(program, work), shots_(std::move(shots)) {}
 
-    // The program in its folder, its main window shown.
+    // The program in its folder, its main window shown with no box before it.
     bool start() {
-        fs::current_path(work_);
-        app_ = std::make_unique<ChildProcess>(std::vector<std::string>{program_}, false,
-                                              (work_ / "program.log").string());
-        auto frame = waitWindow("^QuillMere$", 15000ms);
-        check(frame.has_value(), "the main window shows");
-        if (!frame) return false;
-        frame_ = *frame;
-        check(updates_.requests() == 1, "the update check read the version file before that");
+        auto frame = desk_.start(15000ms);
+        if (!check(frame.has_value(), "the main window shows")) return false;
+        check(desk_.versionRequests() == 1, "the update check read the version file before that");
         check(!waitWindow("^(Error|Update|Critical update)$", 300ms),
               "no update box: the version file announces this version");
         return true;
     }
 
-    // The sign-in button is the main window's first control; then the login dialog.
     bool signIn() {
-        pressKeys(frame_, {"space"});
-        auto login = waitWindow("^Login$", 5000ms);
+        auto login = desk_.openLogin();
         if (!check(login.has_value(), "the sign-in button opens the login dialog")) return false;
-        pressKeys(*login, {});
-        typeText("alice");
-        pressKeys(*login, {"Tab"});
-        typeText("secret");
+        desk_.fillLogin(*login);
         shot("01-login");
         pressKeys(*login, {"Return"});
         return true;
@@ -107,33 +81,27 @@ public:
     // The next call of `method` has these parameters (JSON, members in the order sent).
     bool expectCall(const std::string& step, const std::string& method, const std::string& params,
                     std::chrono::milliseconds limit = 10000ms) {
-        auto call = service_->takeCall(method, limit);
+        auto call = desk_.service().takeCall(method, limit);
         if (!call) return check(false, step + " (no \"" + method + "\" call)");
         if (call->params != params)
             return check(false, step + " (\"" + method + "\" with " + call->params + ")");
         return check(true, step);
     }
 
-    void command(const std::string& line) { service_->command(line); }
+    void command(const std::string& line) { desk_.service().command(line); }
     void shot(const std::string& name) {
         pause(400ms);
         screenshot((shots_ / (name + ".png")).string());
     }
-    const std::string& frame() const { return frame_; }
-    ProsodyServer& server() { return server_; }
-    ServiceComponent& service() { return *service_; }
-    bool running() { return app_ && app_->running(); }
-    void stop() { app_.reset(); }
+    const std::string& frame() const { return desk_.frame(); }
+    ProsodyServer& server() { return desk_.server(); }
+    ServiceComponent& service() { return desk_.service(); }
+    bool running() { return desk_.running(); }
+    void stop() { desk_.stop(); }
 
 private:
-    std::string program_;
-    fs::path work_, shots_;
-    TestAuthority ca_;
-    ProsodyServer server_{ca_};
-    std::unique_ptr<ServiceComponent> service_;
-    LoopbackHttp updates_;
-    std::unique_ptr<ChildProcess> app_;
-    std::string frame_;
+    LocalDesk desk_;
+    fs::path shots_;
 };
 
 // Where the seller clicks, relative to the main window, for the window size the day sets. The
