@@ -1,5 +1,6 @@
 // The program: starts the local TLS relay, then the GUI with the main window, whose actions it
 // fills in with the features above the shell.
+#include "bills/bill_commands.h"
 #include "dispatch/process_note.h"
 #include "platform/platform.h"
 #include "rooms/room_page.h"
@@ -24,7 +25,7 @@
 namespace qm {
 namespace {
 
-// What the shell starts: sign-in and updates, rooms, the notification dispatch.
+// What the shell starts: sign-in and updates, rooms, bills, the notification dispatch.
 GuiActions programActions() {
     GuiActions actions;
     actions.offerSignIn = offerSignIn;
@@ -33,6 +34,8 @@ GuiActions programActions() {
     actions.onIOFail = onIOFail;
     actions.runUpdateCheck = runUpdateCheck;
     actions.acceptRoom = acceptRoom;
+    actions.newBillCommand = newBillCommand;
+    actions.openBillHandler = openBillHandler;
     actions.processNote = processNote;
     return actions;
 }

@@ -11,7 +11,6 @@
 #include "bills/new_bill_dialog.h"
 #include "bills/room_bills.h"
 #include "session/engine_conn.h"
-#include "shell/event_slot.h"
 #include "shell/lookups.h"
 
 namespace qm {
@@ -106,18 +105,6 @@ void confirmBillPayment(GuiState& gui, std::int32_t cliId, std::int32_t catId, s
 }
 
 }  // namespace
-
-void attachBillHandlers(GuiState& gui, std::int32_t cliId, std::int32_t catId, std::int32_t entId,
-                        const RoomGui& page) {
-    GuiState* g = &gui;
-    setButtonCommand(*page.billButton,
-                     [g, cliId, catId, entId] { newBillCommand(*g, cliId, catId, entId); });
-    wxListCtrl* list = page.billsList;
-    setHandler(
-        *list, wxEVT_LIST_ITEM_ACTIVATED, wxID_ANY, [g, cliId, catId, entId, list](wxEvent& event) {
-            openBillHandler(*g, cliId, catId, entId, *list, static_cast<wxListEvent&>(event));
-        });
-}
 
 void newBillCommand(GuiState& gui, std::int32_t cliId, std::int32_t catId, std::int32_t entId) {
     const SessionSerial session = recordedSession(gui);

@@ -1,8 +1,9 @@
 #pragma once
-// What a room page's bill controls do: the Bill button opens the new-bill dialog and sends the
-// accepted bill as "sellerBillNew"; activating a row of the bills list opens the bill's view,
-// whose confirmation sends "sellerBillDone". The server's replies put the bill into the room
-// (status "new", announced) or mark it "done".
+// What a room page's bill controls do (the room page binds them through the GUI actions
+// newBillCommand and openBillHandler, which the program fills with these): the Bill button opens
+// the new-bill dialog and sends the accepted bill as "sellerBillNew"; activating a row of the bills
+// list opens the bill's view, whose confirmation sends "sellerBillDone". The server's replies put
+// the bill into the room (status "new", announced) or mark it "done".
 //
 // A modal dialog runs its own event loop, in which notifications and replies are handled: they
 // may replace the room's state, close the room or sign the seller out. So no handler keeps a
@@ -19,10 +20,6 @@ class wxListCtrl;
 class wxListEvent;
 
 namespace qm {
-
-// Makes the page's Bill button run newBillCommand and its bills list run openBillHandler.
-void attachBillHandlers(GuiState& gui, std::int32_t cliId, std::int32_t catId, std::int32_t entId,
-                        const RoomGui& page);
 
 // The Bill button: the new-bill dialog, then the request.
 void newBillCommand(GuiState& gui, std::int32_t cliId, std::int32_t catId, std::int32_t entId);

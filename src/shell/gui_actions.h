@@ -14,6 +14,9 @@
 #include <string>
 #include <utility>
 
+class wxListCtrl;
+class wxListEvent;
+
 namespace qm {
 
 struct GuiState;
@@ -36,6 +39,15 @@ struct GuiActions {
     // Accepts the room a client waits in (roster activation).
     std::function<void(GuiState& gui, std::int32_t cliId, std::int32_t catId, std::int32_t entId)>
         acceptRoom;
+
+    // Bills.
+    // The Bill button of a client's room page: the new-bill dialog and its request.
+    std::function<void(GuiState& gui, std::int32_t cliId, std::int32_t catId, std::int32_t entId)>
+        newBillCommand;
+    // The handler of the bills list of a client's room page: the view of an activated bill.
+    std::function<void(GuiState& gui, std::int32_t cliId, std::int32_t catId, std::int32_t entId,
+                       wxListCtrl& list, wxListEvent& event)>
+        openBillHandler;
 
     // Notification dispatch.
     // The reaction to one server notification (incoming-item dispatcher).

@@ -11,6 +11,5 @@ if(QM_GUI)
   qm_add_gui_test(bills_gui_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/bill_dialogs_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/room_bills_test.cpp
-            ${CMAKE_SOURCE_DIR}/tests/shell/shell_fixture.cpp
-    LIBS gui_test_main bills)
+    LIBS main_window_fixture bills)
 endif()

@@ -11,7 +11,8 @@
 #include <wx/panel.h>
 
 #include "bills/bill_commands.h"
-#include "shell/shell_fixture.h"
+#include "shell/event_slot.h"
+#include "shell_fixture.h"
 #include "signin/widgets.h"
 
 namespace qm::test {
@@ -22,6 +23,13 @@ const wxColour newColour(0xFF, 0, 0), claimedColour(0, 0, 0x80), cancelledColour
 
 class RoomBills : public MainWindowTest {
   protected:
+    GuiActions actions() override {
+        GuiActions a;
+        a.newBillCommand = newBillCommand;
+        a.openBillHandler = openBillHandler;
+        return a;
+    }
+
     // Entity 5 with client (12, 3) whose room is open on a page with an empty bill map.
     void SetUp() override {
         MainWindowTest::SetUp();
@@ -43,7 +51,13 @@ class RoomBills : public MainWindowTest {
         room = session(g).sessEntities.at(5)->entClients.at(ClientKey{12, 3}).cliRoom;
         *room = RoomOpen{RoomInfo{false, {1}}, RoomPage{pageCell, page},
                          std::map<std::int32_t, BillEntry>{}};
-        attachBillHandlers(g, 12, 3, 5, page);
+        // As the room page binds them: through the program's actions.
+        setButtonCommand(*page.billButton,
+                         [&g] { runAction(g.actions.newBillCommand, g, 12, 3, 5); });
+        setHandler(*page.billsList, wxEVT_LIST_ITEM_ACTIVATED, wxID_ANY, [&g, this](wxEvent& e) {
+            runAction(g.actions.openBillHandler, g, 12, 3, 5, *page.billsList,
+                      static_cast<wxListEvent&>(e));
+        });
         startSession([](EngineConn&, SessionSerial, std::stop_token stop) { idle(stop); });
         drain();
     }
