@@ -388,8 +388,9 @@ class Demo:
         if v is None:
             return
         self.service.command("offer", "%d %d %d" % (ent, cat, cli))
-        # Nobody came: the visitor gives up after a while.
+        # Nobody came: the visitor gives up after a while; nobody stays for ever.
         self.later(120, lambda: self.give_up(v))
+        self.later(400, lambda: self.go(v))
 
     def give_up(self, v):
         if v.pending and ACCOUNT_ID not in v.sellers:
@@ -419,6 +420,7 @@ class Demo:
             else:
                 self.service.command("cancel", "%d %d %d %d" % (v.ent, v.cat, v.cli, bill))
                 self.later(4, lambda: self.write(v, "Sorry, I changed my mind."))
+                self.later(12, lambda: self.go(v))
         self.later(self.random.uniform(4, 8), settle)
 
     def paid(self, bill):
