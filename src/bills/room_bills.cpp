@@ -6,6 +6,7 @@
 #include <map>
 
 #include "bills/bill_text.h"
+#include "rooms/history_view.h"
 #include "rooms/line_template.h"
 #include "session/config.h"
 #include "session/engine_conn.h"
@@ -60,7 +61,7 @@ void showBillRow(wxListCtrl& list, long row, const std::string& status) {
 
 void billEventText(const RoomGui& page, const std::string& status, std::int32_t billId) {
     const std::string line = fillTemplate(std::to_string(billId), "", billTemplate(status));
-    if (page.historyView) page.historyView->AppendToPage(wxString::FromUTF8(line + "<br>"));
+    if (page.historyView) appendLine(*page.historyView, line);
 }
 
 void putBill(GuiState& gui, std::int32_t cliId, std::int32_t catId, std::int32_t entId,

@@ -11,6 +11,7 @@
 #include <wx/panel.h>
 
 #include "bills/bill_commands.h"
+#include "rooms/history_view.h"
 #include "shell/event_slot.h"
 #include "shell_fixture.h"
 #include "signin/widgets.h"
@@ -42,8 +43,7 @@ class RoomBills : public MainWindowTest {
         page.billsList->InsertColumn(0, "ID", wxLIST_FORMAT_RIGHT, 30);
         page.billsList->InsertColumn(1, "Title", wxLIST_FORMAT_LEFT, 100);
         page.billsList->InsertColumn(2, "Price", wxLIST_FORMAT_RIGHT, 50);
-        page.historyView = new wxHtmlWindow(window, wxID_ANY, wxPoint(200, 0), wxSize(300, 200));
-        page.historyView->SetPage("<html><head><title></title></head><body>");
+        page.historyView = createHtmlView(window);
         page.billButton = new wxButton(window, wxID_ANY, "Bill", wxPoint(200, 210));
         g.roomBook->AddPage(window, "visitor", true);
         pageCell = makeCell(static_cast<int>(g.roomBook->GetPageCount()) - 1);
