@@ -5,15 +5,11 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
-#include <locale>
 #include <string>
 
 #include "bills/bill_status.h"
 #include "bills/payment_types.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
+#include "support/comma_locale.h"
 
 namespace qm {
 namespace {
@@ -113,23 +109,10 @@ TEST(PrintfDouble, HugeValuesAreWrittenWhole) {
 
 // A process-wide decimal-comma locale must not turn the point into a comma.
 TEST(PrintfDouble, IgnoresADecimalCommaLocale) {
-#if defined(__SANITIZE_ADDRESS__)
-    // glibc keeps a composed locale name for the life of the process once LC_ALL changes.
-    __lsan::ScopedDisabler keptByTheCLibrary;
-#endif
-    const char* name = nullptr;
-    for (const char* candidate : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"}) {
-        if (std::setlocale(LC_ALL, candidate)) {
-            name = candidate;
-            break;
-        }
-    }
-    if (!name) GTEST_SKIP() << "no decimal-comma locale installed";
-    std::locale previous = std::locale::global(std::locale(name));
+    test::CommaLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "no decimal-comma locale installed";
     EXPECT_STREQ(std::localeconv()->decimal_point, ",");
     expectPrices();
-    std::locale::global(previous);
-    std::setlocale(LC_ALL, "C");
 }
 
 }  // namespace

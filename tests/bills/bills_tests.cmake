@@ -5,6 +5,7 @@ if(QM_GUI)
             ${CMAKE_CURRENT_LIST_DIR}/price_reader_test.cpp
     LIBS bills
     LABELS bills)
+  target_include_directories(bills_text_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 endif()
 if(QM_GUI)
   # The dialogs and the bills of a room page, under Xvfb.

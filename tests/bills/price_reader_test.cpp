@@ -4,14 +4,10 @@
 
 #include <chrono>
 #include <clocale>
-#include <locale>
 #include <string>
 
 #include "bills/new_bill_check.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
+#include "support/comma_locale.h"
 
 namespace qm {
 namespace {
@@ -129,22 +125,11 @@ TEST(PriceReader, LongNestingsAndHugeExponentsEndQuicklyWithoutExhaustingTheStac
 
 // The number forms do not follow the locale, neither when reading nor after.
 TEST(PriceReader, IgnoresADecimalCommaLocale) {
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan::ScopedDisabler keptByTheCLibrary;
-#endif
-    const char* name = nullptr;
-    for (const char* candidate : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"}) {
-        if (std::setlocale(LC_ALL, candidate)) {
-            name = candidate;
-            break;
-        }
-    }
-    if (!name) GTEST_SKIP() << "no decimal-comma locale installed";
-    std::locale previous = std::locale::global(std::locale(name));
+    test::CommaLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "no decimal-comma locale installed";
+    EXPECT_STREQ(std::localeconv()->decimal_point, ",");
     expectAccepted();
     EXPECT_EQ(readPrice("12,50"), std::nullopt);
-    std::locale::global(previous);
-    std::setlocale(LC_ALL, "C");
 }
 
 // The OK button's check: the first fault only, with its message and the entry to correct.
