@@ -5,7 +5,10 @@
 
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/html/htmlwin.h>
+#include <wx/image.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
@@ -362,6 +365,46 @@ TEST_F(RoomBills, OnlyTheActivationOfARowOfAKnownBillOpensTheView) {
     newBill("A", "1", 0);  // the dialog opens, but sends nothing
     EXPECT_EQ(shownDialogs().size(), 1u);
     EXPECT_TRUE(drain().empty());
+}
+
+}  // namespace
+}  // namespace qm::test
+
+namespace qm::test {
+namespace {
+
+// Keeps a picture of `window` as it is on screen, in a PNG file.
+void saveShot(wxWindow& window, const std::string& file) {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    const wxRect r = window.GetScreenRect();
+    wxBitmap shot(r.width, r.height);
+    {
+        wxMemoryDC memory(shot);
+        wxScreenDC screen;
+        memory.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+    }
+    EXPECT_TRUE(shot.SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG)) << file;
+}
+
+// A room with bills in each state, as the seller sees it; with QM_SHOT_DIR set, its picture is
+// kept there.
+TEST_F(RoomBills, ShowsEachStatusInItsColour) {
+    putBill(gui(), 12, 3, 5, 41, bill("Shoes", 12.5, "new"), true);
+    putBill(gui(), 12, 3, 5, 42, bill("Hat", 30, "new"), true);
+    putBill(gui(), 12, 3, 5, 43, bill("Gloves", 9.99, "new"), true);
+    putBill(gui(), 12, 3, 5, 44, bill("Scarf", 120, "claimed", "TX-77"), false);
+    setBillStatus(gui(), 12, 3, 5, 42, "claimed", "TX-78");
+    setBillStatus(gui(), 12, 3, 5, 43, "cancelled", std::nullopt);
+    setBillStatus(gui(), 12, 3, 5, 44, "done", std::nullopt);
+    const wxColour colours[] = {newColour, claimedColour, cancelledColour, paidColour};
+    for (long r = 0; r < 4; ++r) EXPECT_EQ(colour(r), colours[r]) << r;
+    EXPECT_EQ(history().size(), 6u);
+
+    frame().SetClientSize(760, 480);
+    frame().Raise();
+    pumpFor(std::chrono::milliseconds(500));
+    if (const char* dir = std::getenv("QM_SHOT_DIR"))
+        saveShot(frame(), std::string(dir) + "/room-bills.png");
 }
 
 }  // namespace
