@@ -145,6 +145,9 @@ struct ClientEntry {
 struct EntCategories {
     std::map<std::int32_t, std::pair<std::optional<wxTreeItemId>, std::vector<CatPathItem>>> cats;
     std::vector<RCli> mirror;
+    // A path announced anew with other ids while the category's item stands; it replaces the
+    // entry's path once that item is deleted, since the tree was built along the old one.
+    std::map<std::int32_t, std::vector<CatPathItem>> laterPaths;
 };
 
 struct EntityState {
@@ -159,6 +162,9 @@ struct SessionState {
     std::int32_t sessAccountId = 0;
     std::vector<SelEntInfo> sessSellers;
     std::map<std::int32_t, Cell<EntityState>> sessEntities;  // by entId
+    // Which "userSellers" made it, counted from 1: a reply to the announcement of an earlier one
+    // finds another number and does nothing.
+    std::uint64_t sessNumber = 0;
 };
 
 // A blinking roster item and the step that turns its colour.

@@ -8,10 +8,12 @@
 namespace qm {
 namespace {
 
-// The entity's roster item and state, filed in the current session.
-void fileEntity(GuiState& gui, const SelEntInfo& entity) {
+// The entity's roster item and state, filed in the session that announced it while it is the
+// current one.
+void fileEntity(GuiState& gui, std::uint64_t sessNumber, const SelEntInfo& entity) {
     modifyCell(gui.guiSession, [&](std::optional<SessionState> state) {
         if (!state) throw StateFault("Not initialised");
+        if (state->sessNumber != sessNumber) throw StateFault("sellerOnline: an earlier session");
         EntityState fresh;
         fresh.entItem =
             addBoldItem(*gui.rosterTree, gui.rosterRoot, entity.entName + " (" + entity.nick + ")");
@@ -25,13 +27,14 @@ void fileEntity(GuiState& gui, const SelEntInfo& entity) {
 
 void entityOnline(GuiState& gui, const std::vector<SelEntInfo>& entities) {
     if (entities.empty()) return;
+    const std::uint64_t sessNumber = *gui.guiSession ? (*gui.guiSession)->sessNumber : 0;
     const SelEntInfo first = entities.front();
     std::vector<SelEntInfo> rest(entities.begin() + 1, entities.end());
     rpcCall(*gui.guiConn, oneStructCall("sellerOnline", "entId", ValueInt{first.entId}),
-            [&gui, first, rest = std::move(rest)](std::int32_t, std::optional<Value> result,
-                                                  std::optional<Value>) {
+            [&gui, sessNumber, first, rest = std::move(rest)](
+                std::int32_t, std::optional<Value> result, std::optional<Value>) {
                 if (!isTrue(result)) return;
-                fileEntity(gui, first);
+                fileEntity(gui, sessNumber, first);
                 entityOnline(gui, rest);
             });
 }
