@@ -1,32 +1,68 @@
 #include "dispatch/process_note.h"
 
+#include "dispatch/reactions.h"
+#include "shell/gui_state.h"
+
+#include <stdexcept>
 #include <string>
 #include <variant>
-
-#include "session/engine_conn.h"
-#include "shell/gui_state.h"
-#include "signin/entity_online.h"
 
 namespace qm {
 namespace {
 
-// The served entities of a new sign-in: a fresh session state, then each entity announced.
-void onUserSellers(GuiState& gui, const UserSellers& note) {
-    *gui.guiSession = SessionState{note.accountId, note.sellers, {}};
-    entityOnline(gui, note.sellers);
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+
+// The fields of any colleague's room status, for the one reaction they share.
+template <PeerStatus S>
+RoomPeerOnline fieldsOf(const RoomPeer<S>& n) {
+    return RoomPeerOnline{n.timestamp, n.cliId, n.catId, n.entId, n.selId};
+}
+
+template <PeerStatus S>
+void onPeer(GuiState& gui, const RoomPeer<S>& note) {
+    onRoomPeerStatus(gui, S, fieldsOf(note));
+}
+
+[[noreturn]] void noReaction(const char* method) {
+    throw std::runtime_error(std::string("processNote: no reaction to ") + method);
 }
 
 }  // namespace
 
-// Only the list of served entities has a reaction so far; the roster, room and bill reactions
-// come with the roster and room pages, and until then each other notification is noted and
-// changes nothing.
 void processNote(GuiState& gui, const SellerEvent& event) {
-    if (const auto* sellers = std::get_if<UserSellers>(&event)) {
-        onUserSellers(gui, *sellers);
-        return;
-    }
-    debugLog("processNote: no reaction yet to notification kind " + std::to_string(event.index()));
+    std::visit(
+        Overloaded{
+            [&](const UserSellers& n) { onUserSellers(gui, n); },
+            [&](const ClientOnline& n) { onClientOnline(gui, n); },
+            [&](const Room& n) { onRoom(gui, n); },
+            [&](const PeerOnline& n) { onPeerOnline(gui, n); },
+            [&](const AddCategory& n) { onAddCategory(gui, n); },
+            [&](const ClientOffline& n) { onClientOffline(gui, n); },
+            [&](const PeerOffline& n) { onPeerOffline(gui, n); },
+            [&](const ClientMessage& n) { onClientMessage(gui, n); },
+            [&](const PeerMessage& n) { onPeerMessage(gui, n); },
+            [&](const HistoryMessage& n) { onHistoryMessage(gui, n); },
+            [&](const PeerNewBill& n) { onPeerNewBill(gui, n); },
+            [&](const BillInfo& n) { onBillInfo(gui, n); },
+            [&](const ClientCancelledBill& n) { onClientCancelledBill(gui, n); },
+            [&](const ClientClaimedBill& n) { onClientClaimedBill(gui, n); },
+            [&](const PeerDoneBill& n) { onPeerDoneBill(gui, n); },
+            [&](const BillDone& n) { onBillDone(gui, n); },
+            [&](const RoomInvite& n) { onRoomInvite(gui, n); },
+            [&](const RoomPeerClosed& n) {
+                // A colleague's closing is the visitor's closing; the colleague plays no part.
+                processNote(gui, RoomClientClosed{n.timestamp, n.cliId, n.catId, n.entId});
+            },
+            [&](const auto& n) -> decltype(onPeer(gui, n)) { onPeer(gui, n); },
+            [&](const RoomClientOffline&) { noReaction("sellerRoomClientOffline"); },
+            [&](const RoomClientAccepted&) { noReaction("sellerRoomClientAccepted"); },
+            [&](const RoomClientClosed& n) { onRoomClientClosed(gui, n); },
+            [&](const RoomClientWaiting& n) { onRoomClientWaiting(gui, n); },
+        },
+        event);
 }
 
 }  // namespace qm

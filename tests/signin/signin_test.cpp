@@ -301,8 +301,8 @@ TEST_F(EntityOnlineTest, ServedEntitiesNoteStartsAFreshSessionStateThenAnnounces
     EXPECT_EQ(gui.guiSession->value().sessEntities.count(1), 1u);
 }
 
-TEST_F(SignInTest, OtherNotificationsChangeNothingYet) {
-    processNote(gui, ClientOnline{5, 6, 7, "visitor@site"});
+TEST_F(SignInTest, NotificationsBeforeTheSessionFailAndChangeNothing) {
+    EXPECT_THROW(processNote(gui, ClientOnline{5, 6, 7, "visitor@site"}), StateFault);
     EXPECT_FALSE(gui.guiSession->has_value());
     EXPECT_TRUE(queued().empty());
 }
