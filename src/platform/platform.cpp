@@ -46,7 +46,9 @@ Platform systemPlatform() {
     Platform p;
     p.openUrl = [](const std::string& url) { wxLaunchDefaultBrowser(wxString::FromUTF8(url)); };
     p.requestAttention = [](wxTopLevelWindow& window) {
-        window.RequestUserAttention(wxUSER_ATTENTION_INFO);
+        // The "error" kind: the window manager keeps the urgency hint until the window comes to
+        // the foreground, where the "info" kind is dropped after a few seconds.
+        window.RequestUserAttention(wxUSER_ATTENTION_ERROR);
     };
     p.appActive = anyTopLevelActive;
     p.trayAvailable = [] { return wxTaskBarIcon::IsAvailable(); };

@@ -14,7 +14,8 @@ namespace qm {
 struct Platform {
     // Opens a web address in the user's default browser; no shell command is ever built.
     std::function<void(const std::string& url)> openUrl;
-    // Asks the window manager to flash the window's caption and taskbar entry.
+    // Asks the window manager to flash the window's caption and taskbar entry until the window
+    // comes to the foreground.
     std::function<void(wxTopLevelWindow& window)> requestAttention;
     // Whether one of the program's own top-level windows is the active window.
     std::function<bool()> appActive;

@@ -3,6 +3,7 @@
 #include "session/config.h"
 #include "session/engine_conn.h"
 #include "shell/engine_link.h"
+#include "shell/exit_request.h"
 #include "shell/icons.h"
 #include "shell/roster_click.h"
 
@@ -30,12 +31,14 @@ MainFrame::~MainFrame() {
     rosterBlink_.Stop();
     trayBlink_.Stop();
     ping_.Stop();
+    dropExitRequest();  // an exit still waiting for a modal loop has nothing left to close
     // A taskbar icon that closeApplication scheduled for deletion is deleted by the toolkit.
     if (tray_ && !wxTheApp->IsScheduledForDestruction(tray_.get())) delete tray_.get();
     gui_.reset();
 }
 
 MainFrame* mainWindow(GuiActions actions) {
+    watchModalDialogs();
     auto* frame = new MainFrame(wxString::FromUTF8(stringsTitle()));
     setWindowIcons(*frame, interfaceIconbundle());
     runAction(actions.runUpdateCheck, false, std::function<void()>{});

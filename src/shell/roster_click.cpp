@@ -37,8 +37,11 @@ void rosterClick(GuiState& gui, const wxTreeItemId& item) {
 }
 
 void installRosterClick(GuiState& gui) {
-    gui.rosterTree->Bind(wxEVT_TREE_ITEM_ACTIVATED,
-                         [&gui](wxTreeEvent& event) { rosterClick(gui, event.GetItem()); });
+    gui.rosterTree->Bind(wxEVT_TREE_ITEM_ACTIVATED, [&gui](wxTreeEvent& event) {
+        rosterClick(gui, event.GetItem());
+        // Passed on: the tree itself expands or collapses an item on a double click.
+        event.Skip();
+    });
 }
 
 }  // namespace qm

@@ -6,8 +6,9 @@
 
 namespace qm {
 
-// Connects the handler for item activation on the roster tree; the tree's other events (selection,
-// keyboard navigation, expanding) keep their own handling.
+// Connects the handler for item activation on the roster tree. The activation is passed on, so
+// the tree keeps its own handling of it (a double click expands or collapses the item), and the
+// tree's other events (selection, keyboard navigation) are left alone.
 void installRosterClick(GuiState& gui);
 
 // What activating `item` does; failures go to debugLog.

@@ -8,7 +8,6 @@
 #include <wx/menu.h>
 #include <wx/bmpbndl.h>
 #include <wx/taskbar.h>
-#include <wx/weakref.h>
 
 namespace qm {
 
@@ -23,8 +22,8 @@ void toggleMainFrame(wxFrame& frame) {
 
 void refreshTrayMenu(wxMenu& menu, wxFrame& frame) { menu.UpdateUI(&frame); }
 
-std::function<void()> trayIconBehaviour(wxTaskBarIcon& icon, wxFrame& frame,
-                                        const wxIcon& normalIcon, wxMenu& menu) {
+void trayIconBehaviour(wxTaskBarIcon& icon, wxFrame& frame, const wxIcon& normalIcon, wxMenu& menu,
+                       std::function<void()> exitProgram) {
     icon.SetIcon(normalIcon, wxString::FromUTF8(stringsTbiconTip()));
     // The GTK icon reports a left click as a left-button press and asks for its menu with a
     // right-button press (wxEVT_TASKBAR_CLICK).
@@ -33,27 +32,27 @@ std::function<void()> trayIconBehaviour(wxTaskBarIcon& icon, wxFrame& frame,
         refreshTrayMenu(menu, frame);
         icon.PopupMenu(&menu);
     });
-    setHandler(frame, wxEVT_CLOSE_WINDOW, wxID_ANY, [&frame](wxEvent& event) {
-        auto& close = static_cast<wxCloseEvent&>(event);
-        if (!close.CanVeto()) {
-            close.Skip();  // a forced close (the session ending) cannot be turned into a hide
-            return;
-        }
-        // Without a notification area a hidden frame could never come back: minimise instead.
-        if (platform().trayAvailable())
-            frame.Hide();
-        else
-            frame.Iconize(true);
-    });
-    wxWeakRef<wxTaskBarIcon> tray(&icon);
-    return [&frame, tray] {
-        setHandler(frame, wxEVT_CLOSE_WINDOW, wxID_ANY, [](wxEvent& event) { event.Skip(); });
-        if (tray) {
-            tray->RemoveIcon();
-            tray->Destroy();  // deferred: the menu that ran this may still be on its stack
-        }
-        frame.Close(true);
-    };
+    setHandler(frame, wxEVT_CLOSE_WINDOW, wxID_ANY,
+               [&frame, exitProgram = std::move(exitProgram)](wxEvent& event) {
+                   auto& close = static_cast<wxCloseEvent&>(event);
+                   if (!close.CanVeto()) {
+                       close.Skip();  // a forced close cannot be turned into a hide
+                       return;
+                   }
+                   if (platform().trayAvailable())
+                       frame.Hide();
+                   else if (exitProgram)
+                       exitProgram();
+               });
+}
+
+void closeApplication(wxFrame& frame, wxTaskBarIcon* icon) {
+    setHandler(frame, wxEVT_CLOSE_WINDOW, wxID_ANY, [](wxEvent& event) { event.Skip(); });
+    if (icon) {
+        icon->RemoveIcon();
+        icon->Destroy();  // deferred: the menu that ran this may still be on its stack
+    }
+    frame.Close(true);
 }
 
 }  // namespace qm

@@ -1,7 +1,8 @@
 #pragma once
 // The taskbar icon: a left click shows or hides the main frame, the menu click pops up the
 // taskbar menu with fresh labels, and the frame's close box hides the frame instead of ending the
-// program (or minimises it where the desktop has no notification area to bring it back from).
+// program. Where the desktop has no notification area, a hidden frame could never come back and
+// the menu's Exit could never be reached, so there the close box ends the program as Exit does.
 
 #include <functional>
 
@@ -18,10 +19,13 @@ void toggleMainFrame(wxFrame& frame);
 // Sets the labels of the menu's items from the frame's update-UI handlers.
 void refreshTrayMenu(wxMenu& menu, wxFrame& frame);
 
-// Wires the icon, the menu and the frame together and gives closeApplication: the one action
-// that really closes the program (the frame's close handler lets the close through, the icon is
-// deleted and the frame is closed, which ends the event loop).
-std::function<void()> trayIconBehaviour(wxTaskBarIcon& icon, wxFrame& frame,
-                                        const wxIcon& normalIcon, wxMenu& menu);
+// Wires the icon, the menu and the frame together; `exitProgram` is what the close box runs
+// where there is no notification area.
+void trayIconBehaviour(wxTaskBarIcon& icon, wxFrame& frame, const wxIcon& normalIcon, wxMenu& menu,
+                       std::function<void()> exitProgram);
+
+// Really closes the program: the frame's close handler lets the close through, the icon (when
+// still there) is deleted and the frame is closed, which ends the event loop.
+void closeApplication(wxFrame& frame, wxTaskBarIcon* icon);
 
 }  // namespace qm

@@ -5,6 +5,7 @@
 #include "session/engine_conn.h"
 #include "session/version.h"
 #include "shell/event_slot.h"
+#include "shell/exit_request.h"
 #include "shell/gui_hook.h"
 #include "shell/tray_icon.h"
 
@@ -12,6 +13,7 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/taskbar.h>
+#include <wx/weakref.h>
 
 namespace qm {
 namespace {
@@ -40,7 +42,8 @@ TrayMenu buildTrayMenu(GuiState& gui, const wxIcon& normalIcon) {
     tm.showHideId = appendItem(menu, "<empty>", [&frame] { toggleMainFrame(frame); });
     menu.AppendSeparator();
     tm.updateId = appendItem(menu, stringsCheckForUpdatesNow(), [&gui] {
-        wxTaskBarIcon* icon = gui.trayIcon;
+        // The check runs modal loops; the icon may be gone by the time it ends the program.
+        wxWeakRef<wxTaskBarIcon> icon(gui.trayIcon);
         runAction(gui.actions.runUpdateCheck, true, std::function<void()>([icon] {
                       if (icon) icon->RemoveIcon();
                   }));
@@ -63,11 +66,17 @@ TrayMenu buildTrayMenu(GuiState& gui, const wxIcon& normalIcon) {
                 [&frame] { return frame.IsShown() ? stringsHide() : stringsShow(); });
     setLabeller(frame, tm.signInOutId,
                 [&gui] { return sessionRecorded(gui) ? stringsSignOut() : stringsSignIn(); });
-    tm.closeApplication = trayIconBehaviour(*gui.trayIcon, frame, normalIcon, menu);
-    setCommand(menu, wxEVT_MENU, tm.exitId, [&gui, close = tm.closeApplication] {
-        runAction(gui.actions.signOut, gui, std::function<void()>{});
-        close();
-    });
+    wxWeakRef<wxFrame> liveFrame(&frame);
+    wxWeakRef<wxTaskBarIcon> liveIcon(gui.trayIcon);
+    tm.exitProgram = [&gui, liveFrame, liveIcon] {
+        requestExit([&gui, liveFrame, liveIcon] {
+            if (!liveFrame) return;  // the window, and the state with it, went meanwhile
+            runAction(gui.actions.signOut, gui, std::function<void()>{});
+            closeApplication(*liveFrame, liveIcon.get());
+        });
+    };
+    trayIconBehaviour(*gui.trayIcon, frame, normalIcon, menu, tm.exitProgram);
+    setCommand(menu, wxEVT_MENU, tm.exitId, tm.exitProgram);
     return tm;
 }
 

@@ -19,7 +19,8 @@ struct TrayMenu {
     int signInOutId = 0;
     int aboutId = 0;
     int exitId = 0;
-    std::function<void()> closeApplication;
+    // Signs out and closes the application; while a modal loop of ours runs, once it returns.
+    std::function<void()> exitProgram;
 };
 
 // Builds the menu, attaches it to the taskbar icon (trayIconBehaviour) and gives the exit item

@@ -3,6 +3,7 @@
 #include <wx/frame.h>
 
 #include "session/config.h"
+#include "shell/exit_request.h"
 #include "shell/gui_state.h"
 #include "signin/login_dialog.h"
 #include "signin/sign_in.h"
@@ -27,8 +28,8 @@ void loginDialog(GuiState& gui) {
         throw;
     }
     loginDialogOpen = false;
-    // A session may have been started from elsewhere while the dialog was open.
-    if (!accepted || sessionRecorded(gui)) return;
+    // A session may have been started from elsewhere while the dialog was open, or Exit picked.
+    if (!accepted || sessionRecorded(gui) || exitRequested()) return;
     *gui.credentials = *accepted;
     signIn(gui, accepted->login, accepted->password);
 }

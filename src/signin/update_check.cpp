@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "session/engine_conn.h"
+#include "shell/exit_request.h"
 #include "signin/version_order.h"
 
 namespace qm {
@@ -51,7 +52,9 @@ public:
         : dialog_("Downloading new installation", "Please, wait until the downloading completes",
                   progressRange, parent, wxPD_AUTO_HIDE | wxPD_CAN_ABORT | wxPD_REMAINING_TIME) {}
 
+    // The seller's Cancel, or an exit asked for meanwhile, cancels the download.
     bool update(std::uint64_t done, std::optional<std::uint64_t> size) override {
+        if (exitRequested()) return false;
         if (!size) return dialog_.Pulse();
         // Held below the end: the dialog's end is reached only by a complete download.
         auto share = std::min<std::uint64_t>(done, *size) * (progressRange - 1) / *size;
@@ -59,6 +62,7 @@ public:
     }
 
 private:
+    ModalLoop loop_;  // the dialog's updates run the event loop for the whole download
     wxProgressDialog dialog_;
 };
 
@@ -71,6 +75,8 @@ UpdateResult downloadFailure(bool critical) {
 }  // namespace
 
 UpdateResult downloadInstaller(const UpdateSite& site, bool critical, wxWindow* parent) {
+    // Exit picked while the seller was asked: nothing is downloaded.
+    if (exitRequested()) return downloadFailure(critical);
     auto folder = privateDownloadFolder(site.tempRoot);
     if (!folder) {
         debugLog("download folder: " + folder.error());
@@ -91,7 +97,7 @@ UpdateResult downloadInstaller(const UpdateSite& site, bool critical, wxWindow* 
         break;
     }
     debugLog("download: " + outcome.why);
-    downloadFailed();
+    if (!exitRequested()) downloadFailed();
     return downloadFailure(critical);
 }
 

@@ -30,7 +30,8 @@ UpdateResult checkForUpdatesAt(const UpdateSite& site, bool manual, wxWindow* pa
 
 // Downloads the installer under a progress dialog with a Cancel button. New only for a complete
 // download; otherwise Abort when critical, else Continue, after a "Download error" box unless
-// the seller cancelled.
+// the seller cancelled. An exit asked for (shell/exit_request.h) cancels it, or keeps it from
+// starting, without a box.
 UpdateResult downloadInstaller(const UpdateSite& site, bool critical, wxWindow* parent);
 
 // Carries on after Continue; otherwise starts the installer of New, runs beforeExit and ends the

@@ -7,6 +7,7 @@
 #include "session/config.h"
 #include "session/engine_conn.h"
 #include "session/version.h"
+#include "shell/exit_request.h"
 #include "signin/update_check.h"
 
 namespace qm {
@@ -27,12 +28,18 @@ UpdateResult checkForUpdates(bool manual, wxWindow* parent) {
 }
 
 void runUpdateCheck(bool manual, const std::function<void()>& beforeExit) {
+    runUpdateCheckAt(configuredSite(), manual, beforeExit);
+}
+
+void runUpdateCheckAt(const UpdateSite& site, bool manual, const std::function<void()>& beforeExit) {
     UpdateResult result = Continue{};
     try {
-        result = checkForUpdates(manual, nullptr);
+        result = checkForUpdatesAt(site, manual, nullptr);
     } catch (const std::exception& e) {
         debugLog(std::string("update check: ") + e.what());
     }
+    // Exit was picked while the check ran: that exit ends the program, with nothing started.
+    if (exitRequested()) return;
     actOnUpdate(result, beforeExit);
 }
 

@@ -19,6 +19,10 @@ UpdateResult checkForUpdates(bool manual, wxWindow* parent);
 
 // Runs one update check and acts on it: carries on, or runs beforeExit and ends the program
 // (after starting the downloaded installer for New). A second check while one runs does nothing.
+// When Exit was picked while the check ran, it acts on nothing: that exit ends the program.
 void runUpdateCheck(bool manual, const std::function<void()>& beforeExit);
+
+// The same against an explicit site.
+void runUpdateCheckAt(const UpdateSite& site, bool manual, const std::function<void()>& beforeExit);
 
 }  // namespace qm

@@ -13,6 +13,11 @@
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <optional>
+
 namespace qm {
 namespace {
 
@@ -52,6 +57,52 @@ TEST(SystemPlatform, StartsAProcessFromAnArgumentVectorWithoutAShell) {
     test::pumpFor(std::chrono::milliseconds(200));
     EXPECT_FALSE(std::filesystem::exists(marker));
     EXPECT_FALSE(platform().startProcess({"/nonexistent/program"}));
+}
+
+// Whether the top-level X window titled `title` carries the urgency hint of its WM_HINTS, as a
+// window manager reads it; nothing when there is no such window.
+std::optional<bool> urgencyHint(const std::string& title) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return std::nullopt;
+    std::optional<bool> urgent;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !urgent; ++i) {
+            char* name = nullptr;
+            if (XFetchName(display, children[i], &name) && name) {
+                if (title == name) {
+                    XWMHints* hints = XGetWMHints(display, children[i]);
+                    urgent = hints && (hints->flags & XUrgencyHint);
+                    if (hints) XFree(hints);
+                }
+                XFree(name);
+            }
+        }
+        if (children) XFree(children);
+    }
+    XCloseDisplay(display);
+    return urgent;
+}
+
+TEST(SystemPlatform, AttentionLastsUntilTheWindowComesToTheForeground) {
+    auto* window = new wxFrame(nullptr, wxID_ANY, "attention test window");
+    auto* other = new wxFrame(nullptr, wxID_ANY, "attention test other");
+    window->Show();
+    other->Show();
+    other->Raise();
+    test::pumpFor(std::chrono::milliseconds(200));
+    ASSERT_FALSE(window->IsActive());
+    platform().requestAttention(*window);
+    test::pumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(urgencyHint("attention test window"), std::optional<bool>(true));
+    // A request that fades is dropped after five seconds; this one stays.
+    test::pumpFor(std::chrono::milliseconds(5500));
+    EXPECT_EQ(urgencyHint("attention test window"), std::optional<bool>(true));
+    window->Destroy();
+    other->Destroy();
+    test::pumpFor(std::chrono::milliseconds(50));
 }
 
 TEST(GuiHarness, DrivesAShownDialogFromInsideItsModalLoop) {

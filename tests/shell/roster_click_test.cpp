@@ -89,5 +89,25 @@ TEST_F(RosterClick, LeavesTheTreesOtherEventsToTheirHandlers) {
     EXPECT_TRUE(accepted.empty());
 }
 
+TEST_F(RosterClick, ADoubleClickStillExpandsAndCollapsesTheItem) {
+    fillSignedIn();
+    wxTreeCtrl& tree = *gui().rosterTree;
+    const wxTreeItemId entity = tree.GetItemParent(clientItem);
+    tree.Collapse(entity);
+    pumpFor(std::chrono::milliseconds(50));
+    auto doubleClick = [&] {
+        wxRect rect;
+        ASSERT_TRUE(tree.GetBoundingRect(entity, rect, true));
+        wxMouseEvent event(wxEVT_LEFT_DCLICK);
+        event.SetPosition(wxPoint(rect.x + 2, rect.y + rect.height / 2));
+        event.SetEventObject(&tree);
+        tree.ProcessWindowEvent(event);
+    };
+    doubleClick();
+    EXPECT_TRUE(tree.IsExpanded(entity));
+    doubleClick();
+    EXPECT_FALSE(tree.IsExpanded(entity));
+}
+
 }  // namespace
 }  // namespace qm::test

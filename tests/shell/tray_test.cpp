@@ -34,8 +34,12 @@ protected:
             closeSession(*g.guiConn, [] {});
         };
         a.loginDialog = [this](GuiState&) { calls.push_back("loginDialog"); };
+        a.runUpdateCheck = [this](bool manual, const std::function<void()>& beforeExit) {
+            if (manual) updateCleanUp = beforeExit;  // the menu's check, not the start-up one
+        };
         return a;
     }
+    std::function<void()> updateCleanUp;
     std::vector<std::string> calls;
     FakeDesktop desktop;
     TrayBlinker& blinker() { return frame().trayBlinker(); }
@@ -135,15 +139,14 @@ TEST_F(Tray, LeftClickTogglesTheFrameAndTheCloseBoxHidesIt) {
     EXPECT_TRUE(conn().connThread);  // still signed in
 }
 
-TEST_F(Tray, WithoutANotificationAreaTheCloseBoxDoesNotHideTheWindow) {
-    // A hidden window could never come back without the icon; it is minimised instead (which a
-    // bare X server without a window manager does not carry out, so only the frame's staying
-    // shown is checked here).
+TEST_F(Tray, WithoutANotificationAreaTheCloseBoxEndsTheProgramAsExitDoes) {
+    // Nothing could bring a hidden window back, and the menu with Exit cannot be reached.
     desktop.tray = false;
+    startSession([](EngineConn&, SessionSerial, std::stop_token stop) { idle(stop); });
+    wxWeakRef<wxTaskBarIcon> icon(gui().trayIcon);
     frame().Close();
-    pumpFor(std::chrono::milliseconds(50));
-    ASSERT_TRUE(frameAlive());
-    EXPECT_TRUE(frame().IsShown());
+    ASSERT_TRUE(pumpUntil([&] { return !frameAlive() && !icon; }));
+    EXPECT_EQ(calls, std::vector<std::string>{"signOut"});
 }
 
 TEST_F(Tray, AboutShowsTheVersion) {
@@ -177,6 +180,36 @@ TEST_F(Tray, ExitSignsOutAndClosesTheWindow) {
     // Signed out before the window closed.
     EXPECT_EQ(callsAtClose, std::vector<std::string>{"signOut"});
     EXPECT_TRUE(shownDialogs().empty());
+}
+
+// Exit picked from the menu while a modal loop of ours runs (here the About box) runs nested in
+// that loop, under the command that opened it: nothing may close yet.
+TEST_F(Tray, ExitPickedInsideAModalLoopWaitsForTheLoopAndItsCommand) {
+    startSession([](EngineConn&, SessionSerial, std::stop_token stop) { idle(stop); });
+    TrayMenu& menu = frame().trayMenu();
+    wxWeakRef<wxTaskBarIcon> icon(gui().trayIcon);
+    std::vector<std::string> callsInLoop;
+    answerNextDialog(wxID_OK, [&](wxDialog&) {
+        pickMenuItem(*menu.menu, menu.exitId);
+        callsInLoop = calls;
+    });
+    pickMenuItem(*menu.menu, menu.aboutId);
+    EXPECT_TRUE(callsInLoop.empty());
+    ASSERT_TRUE(frameAlive());
+    EXPECT_TRUE(conn().connThread);
+    // Once the About command has returned, the exit runs from the event loop.
+    ASSERT_TRUE(pumpUntil([&] { return !frameAlive() && !icon; }));
+    EXPECT_EQ(calls, std::vector<std::string>{"signOut"});
+}
+
+TEST_F(Tray, TheUpdateChecksCleanUpOutlivingTheIconDoesNothing) {
+    pickMenuItem(*frame().trayMenu().menu, frame().trayMenu().updateId);
+    ASSERT_TRUE(updateCleanUp);
+    std::function<void()> cleanUp = updateCleanUp;
+    wxWeakRef<wxTaskBarIcon> icon(gui().trayIcon);
+    pickMenuItem(*frame().trayMenu().menu, frame().trayMenu().exitId);
+    ASSERT_TRUE(pumpUntil([&] { return !frameAlive() && !icon; }));
+    cleanUp();  // the icon it would remove is gone
 }
 
 }  // namespace

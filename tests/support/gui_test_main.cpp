@@ -93,12 +93,16 @@ protected:
         if (replies().empty()) {
             ADD_FAILURE() << "unexpected dialog " << shown.className << " \"" << shown.title
                           << "\": " << shown.message;
+            wxModalDialogHook::CallExit(dialog);
             return wxID_CANCEL;
         }
         Reply reply = std::move(replies().front());
         replies().pop_front();
         if (!reply.drive) {
             if (reply.act) reply.act(*dialog);
+            // The toolkit tells the other hooks of a dialog's end only when the dialog was shown;
+            // for them this one opened and closed as well.
+            wxModalDialogHook::CallExit(dialog);
             return reply.id;
         }
         wxWeakRef<wxDialog> target(dialog);

@@ -1,0 +1,118 @@
+#include "signin_window.h"
+
+#include "http_server.h"
+#include "platform/platform.h"
+#include "signin/update_run.h"
+
+#include <unistd.h>
+#include <wx/app.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/progdlg.h>
+#include <wx/taskbar.h>
+#include <wx/timer.h>
+
+#include <filesystem>
+
+namespace qm::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool downloading() {
+    for (wxWindow* window : wxTopLevelWindows)
+        if (dynamic_cast<wxGenericProgressDialog*>(window)) return true;
+    return false;
+}
+
+// Exit picked from the taskbar menu while the menu's update check downloads an accepted update,
+// from inside the progress dialog's loop: the seller chose Exit, so the download is cancelled,
+// nothing is started and the program ends as Exit ends it, once the check has returned.
+class ExitDuringDownload : public SignedInWindowTest {
+protected:
+    GuiActions actions() override {
+        GuiActions a = signinActions();
+        a.runUpdateCheck = [this](bool manual, const std::function<void()>& beforeExit) {
+            if (manual) runUpdateCheckAt(site, manual, beforeExit);
+        };
+        return a;
+    }
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("qm-update-exit-" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root);
+        site.versionUrl = server.url("/version.txt");
+        site.exeUrl = server.url("/dist/setup.bin");
+        site.tempRoot = root.string();
+        site.ownVersion = "0.2.1";
+        site.versionLimits = {std::chrono::milliseconds(2000), std::chrono::milliseconds(5000),
+                              std::chrono::seconds(1)};
+        site.downloadLimits = site.versionLimits;
+        SignedInWindowTest::SetUp();
+    }
+    void TearDown() override {
+        SignedInWindowTest::TearDown();
+        fs::remove_all(root);
+    }
+
+    // Picks Exit from the first event loop run after this: nothing runs one between the pick of
+    // the update item and the download's progress dialog, whose updates run it for native
+    // events and timers only, as they do for the taskbar icon's clicks.
+    void exitSoon() { exitTimer.StartOnce(1); }
+    ExitDuringDownload() {
+        exitTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            if (!frameAlive()) return;
+            exitPickedDownloading = downloading();
+            pickMenuItem(*frame().trayMenu().menu, frame().trayMenu().exitId);
+        });
+    }
+
+    LoopbackHttp server;
+    UpdateSite site;
+    fs::path root;
+    bool exitPickedDownloading = false;
+    wxTimer exitTimer;
+};
+
+TEST_F(ExitDuringDownload, CancelsTheDownloadStartsNothingAndEndsTheProgramAfterTheCheck) {
+    struct Case {
+        const char* name;
+        HttpAnswer installer;
+    } cases[] = {
+        // The body is cut short and the connection kept: it would fail with "Download error".
+        {"failing", {"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nshort", true}},
+        // It would complete and its installer be started.
+        {"complete", httpAnswer(std::string(300000, 'I'))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!frameAlive()) SetUp();
+        clearDialogs();
+        exitPickedDownloading = false;
+        std::vector<std::string> effects;
+        Platform fake = platform();
+        fake.startProcess = [&](const std::vector<std::string>& argv) {
+            effects.push_back("start " + argv.at(0));
+            return true;
+        };
+        fake.exitProcess = [&](int status) { effects.push_back("exit " + std::to_string(status)); };
+        PlatformSwap swap(fake);
+        server.serve("/version.txt", httpAnswer("0.3 0.1"));
+        server.serve("/dist/setup.bin", c.installer);
+        startSession([](EngineConn&, SessionSerial, std::stop_token stop) { idle(stop); });
+        wxWeakRef<wxTaskBarIcon> icon(gui().trayIcon);
+
+        answerNextDialog(wxID_YES);
+        exitSoon();
+        pickMenuItem(*frame().trayMenu().menu, frame().trayMenu().updateId);
+
+        EXPECT_TRUE(exitPickedDownloading);
+        ASSERT_EQ(shownDialogs().size(), 1u) << "no \"Download error\" after Exit";
+        EXPECT_EQ(shownDialogs()[0].title, "Update");
+        EXPECT_TRUE(pumpUntil([&] { return !frameAlive() && !icon; }));
+        EXPECT_TRUE(effects.empty()) << effects.front();
+    }
+}
+
+}  // namespace
+}  // namespace qm::test
