@@ -6,10 +6,10 @@
 // It starts Prosody with the service's component playing the hosted service
 // (tests/support/component/seller_service.py) and a loopback version file server, writes a
 // "config" for them into a fresh folder and starts PROGRAM there, as the README starts the
-// program. Then the day: sign-in, the served entities, visitors arriving, a waiting room
-// accepted from the roster, chat both ways, a colleague invited, a bill created, claimed by the
-// visitor and confirmed, a visitor served at once and leaving, the connection lost and restored
-// (the open room comes back with its history and bills), sign-out. Each step prints ok or FAIL;
+// program. Then the day: sign-in, the served entities, visitors arriving in the roster under
+// their categories, a waiting room accepted from the roster, a visitor at a site without
+// colleagues served at once and leaving, the connection lost and restored (the visitors come back
+// with the entities), sign-out. Each step prints ok or FAIL;
 // what the service received is checked call by call, and a screenshot of each main moment is
 // kept (in the folder given, else in the working folder).
 
@@ -64,7 +64,7 @@ public:
         auto login = desk_.openLogin();
         if (!check(login.has_value(), "the sign-in button opens the login dialog")) return false;
         desk_.fillLogin(*login);
-        shot("01-login");
+        shot("login");
         pressKeys(*login, {"Return"});
         return true;
     }
@@ -89,9 +89,11 @@ public:
     }
 
     void command(const std::string& line) { desk_.service().command(line); }
+    // A screenshot, numbered in the order taken.
     void shot(const std::string& name) {
         pause(400ms);
-        screenshot((shots_ / (name + ".png")).string());
+        const std::string number = std::to_string(++shots_taken_);
+        screenshot((shots_ / ((number.size() < 2 ? "0" : "") + number + "-" + name + ".png")).string());
     }
     const std::string& frame() const { return desk_.frame(); }
     ProsodyServer& server() { return desk_.server(); }
@@ -102,6 +104,7 @@ public:
 private:
     LocalDesk desk_;
     fs::path shots_;
+    int shots_taken_ = 0;
 };
 
 // Where the seller clicks, relative to the main window, for the window size the day sets. The
@@ -119,12 +122,45 @@ struct Layout {
     // the left.
     int inputX() const { return width / 2; }
     int inputY() const { return height - 60; }
+    int billsX() const { return 60; }
+    int billsY() const { return height / 2; }
 };
 
 const std::string mia = "5 2 7";   // Tea House, category Green tea, visitor 7
 const std::string noah = "6 3 8";  // Book Corner, category Orders, visitor 8
 const std::string miaIds = R"("cliId": 7, "catId": 2, "entId": 5)";
 const std::string noahIds = R"("cliId": 8, "catId": 3, "entId": 6)";
+
+// Visitors arrive at both sites; one asks for a seller at the Tea House, where a colleague is
+// online too, so the room waits for the seller's choice.
+void visitorsArrive(Day& day, const Layout&) {
+    day.command("arrive " + mia + " Mia@visitor");
+    day.command("arrive " + noah + " Noah@visitor");
+    day.command("offer " + mia);
+    day.shot("visitors");
+}
+
+// The seller takes the waiting visitor: the roster item found by typing its name, then Enter.
+void acceptWaiting(Day& day, const Layout& layout) {
+    clickAt(day.frame(), layout.treeX(), layout.treeY());
+    typeText("Mia");
+    pressKeys(day.frame(), {"Return"});
+    day.expectCall("the waiting room is accepted from the roster", "sellerRoomAccept",
+                   "[{" + miaIds + "}]");
+    day.shot("room-accepted");
+}
+
+// A visitor at the other site, where no colleague is online: the room is taken at once; the
+// visitor writes and leaves, and the page stays, inert, with its history.
+void servedAtOnceAndLeaving(Day& day) {
+    day.command("offer " + noah);
+    day.expectCall("a room with no colleague online is accepted at once", "sellerRoomAccept",
+                   "[{" + noahIds + "}]");
+    day.command("write " + noah + " Just looking around, thanks. Bye!");
+    pause(300ms);
+    day.command("leave " + noah);
+    day.shot("visitor-left");
+}
 
 // The connection is lost with the server; it comes back and "Reconnect" signs in again. The
 // open room comes back with the entity: its page is built anew, with its history and bills.
@@ -133,7 +169,7 @@ void connectionLostAndRestored(Day& day, bool roomOpen) {
     auto lost = waitWindow("^Network error$", 10000ms);
     check(lost.has_value(), "stopping the server brings the \"Network error\" dialog");
     check(waitWindow("^QuillMere$", 2000ms).has_value(), "the window is signed out behind it");
-    day.shot(roomOpen ? "11-connection-lost" : "03-connection-lost");
+    day.shot("connection-lost");
     day.server().start();
     check(day.service().waitAttached(10000ms), "the service is back with the server");
     if (!lost) return;
@@ -144,7 +180,7 @@ void connectionLostAndRestored(Day& day, bool roomOpen) {
                        "[{" + miaIds + R"(, "messages": 0}])");
         day.expectCall("and for its bills", "sellerGetBills", "[{" + miaIds + "}]");
     }
-    day.shot(roomOpen ? "12-reconnected" : "04-reconnected");
+    day.shot("reconnected");
 }
 
 // The sign-out button: the window is signed out, the roster emptied.
@@ -175,10 +211,13 @@ int main(int argc, char** argv) {
     // A roomier window than the first one, as a seller at work would have.
     xdo({"windowsize", "--sync", day.frame(), "1000", "640"});
     const Layout layout{1000, 640};
-    day.shot("02-signed-in");
+    day.shot("signed-in");
 
+    visitorsArrive(day, layout);
+    acceptWaiting(day, layout);
+    servedAtOnceAndLeaving(day);
     connectionLostAndRestored(day, false);
-    signOut(day, layout, "05-signed-out");
+    signOut(day, layout, "signed-out");
     check(day.running(), "the program still runs");
 
     std::cout << (failures ? "FAILED" : "PASSED") << " (screenshots in " << shots << ")" << std::endl;
