@@ -8,12 +8,15 @@
 namespace qm {
 namespace {
 
-// The entity's roster item and state, filed in the session that announced it while it is the
-// current one.
-void fileEntity(GuiState& gui, std::uint64_t sessNumber, const SelEntInfo& entity) {
+// Whether the session that made an announcement is still the current one.
+bool stillCurrent(const GuiState& gui, std::uint64_t sessNumber) {
+    return *gui.guiSession && (*gui.guiSession)->sessNumber == sessNumber;
+}
+
+// The entity's roster item and state, filed in the current session.
+void fileEntity(GuiState& gui, const SelEntInfo& entity) {
     modifyCell(gui.guiSession, [&](std::optional<SessionState> state) {
         if (!state) throw StateFault("Not initialised");
-        if (state->sessNumber != sessNumber) throw StateFault("sellerOnline: an earlier session");
         EntityState fresh;
         fresh.entItem =
             addBoldItem(*gui.rosterTree, gui.rosterRoot, entity.entName + " (" + entity.nick + ")");
@@ -34,7 +37,11 @@ void entityOnline(GuiState& gui, const std::vector<SelEntInfo>& entities) {
             [&gui, sessNumber, first, rest = std::move(rest)](
                 std::int32_t, std::optional<Value> result, std::optional<Value>) {
                 if (!isTrue(result)) return;
-                fileEntity(gui, sessNumber, first);
+                if (!stillCurrent(gui, sessNumber)) {
+                    debugLog("sellerOnline: the reply of an earlier session");
+                    return;
+                }
+                fileEntity(gui, first);
                 entityOnline(gui, rest);
             });
 }
