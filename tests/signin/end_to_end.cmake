@@ -3,11 +3,11 @@
 if(QM_GUI AND TARGET prosody_harness)
   add_executable(signin_end_to_end ${CMAKE_CURRENT_LIST_DIR}/end_to_end.cpp
                                    ${CMAKE_CURRENT_LIST_DIR}/http_server.cpp)
-  target_link_libraries(signin_end_to_end PRIVATE prosody_harness)
-  foreach(mode signin update)
+  target_link_libraries(signin_end_to_end PRIVATE prosody_harness X11)
+  foreach(mode signin update close)
     set(args $<TARGET_FILE:quillmere>)
-    if(mode STREQUAL "update")
-      list(APPEND args update)
+    if(NOT mode STREQUAL "signin")
+      list(APPEND args ${mode})
     endif()
     add_test(NAME end_to_end_${mode}
              COMMAND xvfb-run -a -s "-screen 0 1280x1024x24"

@@ -1,6 +1,7 @@
 // Drives the real program end to end on loopback, under an X server (run it with xvfb-run):
 //   signin_end_to_end PROGRAM          sign-in, lost connection and Reconnect
 //   signin_end_to_end PROGRAM update   an offered update accepted, downloaded and started
+//   signin_end_to_end PROGRAM close    without a notification area, the close box ends it
 // It starts the XMPP test server with the service's component and a loopback update server,
 // writes a "config" for them into a fresh working folder and starts PROGRAM there. Then, through
 // the X server: the update check runs before the window shows, the seller signs in from the
@@ -8,6 +9,7 @@
 // (the "Network error" dialog offers "Reconnect"), the server comes back and "Reconnect" signs in
 // again. Each step prints ok or FAIL, and a screenshot of each stage is kept in the folder.
 
+#include <X11/Xlib.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -68,6 +70,22 @@ std::optional<std::string> waitWindow(const std::string& pattern, std::chrono::m
 void screenshot(const std::string& name) {
     ChildProcess p({"import", "-window", "root", name + ".png"}, false);
     for (int i = 0; i < 50 && p.running(); ++i) std::this_thread::sleep_for(100ms);
+}
+
+// What a window manager sends when the window's close box is clicked: WM_DELETE_WINDOW.
+bool clickCloseBox(const std::string& windowId) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = std::stoul(windowId);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(display, event.xclient.window, False, NoEventMask, &event) != 0;
+    XCloseDisplay(display);  // flushes the request
+    return sent;
 }
 
 std::string methodReply(const std::string& to, const std::string& id, const std::string& result) {
@@ -155,15 +173,43 @@ int acceptUpdate(const std::string& program, const fs::path& work) {
 
 }  // namespace
 
+// The X server the tests run under has no notification area, so the taskbar menu cannot be
+// reached; there the close box ends the program as Exit does, with status 0.
+int closeBoxEnds(const std::string& program, const fs::path& work) {
+    LoopbackHttp updates;
+    updates.serve("/version.txt", httpAnswer("0.2.1 0.2.1\n"));
+    std::ofstream(work / "config") << "[Key \"server\" (Sub [Key \"version-url\" (Val \""
+                                   << updates.url("/version.txt") << "\")])]\n";
+    fs::current_path(work);
+    ChildProcess app({program}, false, (work / "program.log").string());
+    auto frame = waitWindow("^QuillMere$", 15000ms);
+    check(frame.has_value(), "the main window shows");
+    if (!frame) return 1;
+    screenshot("1-no-notification-area");
+    check(clickCloseBox(*frame), "the close box is clicked");
+    bool ended = false;
+    for (int i = 0; i < 100 && !ended; ++i) {
+        ended = !app.running();
+        std::this_thread::sleep_for(100ms);
+    }
+    check(ended && app.exitStatus() == 0, "the program ended with status 0");
+    screenshot("2-closed");
+    check(!waitWindow("^QuillMere$", 500ms).has_value(), "no window is left");
+    std::cout << (failures ? "FAILED" : "PASSED") << " (files in " << work << ")" << std::endl;
+    return failures ? 1 : 0;
+}
+
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3 || !ProsodyServer::installed()) {
-        std::cerr << "usage: signin_end_to_end PROGRAM [update] (needs prosody, xdotool, an X display)\n";
+        std::cerr << "usage: signin_end_to_end PROGRAM [update|close] (needs prosody, xdotool, an X "
+                     "display)\n";
         return 2;
     }
     const std::string program = fs::absolute(argv[1]).string();
     const fs::path work = fs::temp_directory_path() / ("qm-e2e-" + std::to_string(::getpid()));
     fs::create_directories(work);
     if (argc == 3 && std::string(argv[2]) == "update") return acceptUpdate(program, work);
+    if (argc == 3 && std::string(argv[2]) == "close") return closeBoxEnds(program, work);
 
     TestAuthority ca;
     ProsodyServer server(ca);

@@ -23,6 +23,8 @@ public:
 
     pid_t pid() const { return pid_; }
     bool running();
+    // How the child ended, once running() has seen it end: its exit status, or -1 for a signal.
+    std::optional<int> exitStatus() const { return exitStatus_; }
     // Writes one line to the child's standard input.
     bool writeLine(const std::string& line);
     // The next line of the child's standard output, or nothing at its end or after `limit`.
@@ -34,6 +36,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    std::optional<int> exitStatus_;
     int in_ = -1;
     int out_ = -1;
     std::string buffered_;
