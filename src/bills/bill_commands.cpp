@@ -1,6 +1,5 @@
 #include "bills/bill_commands.h"
 
-#include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 

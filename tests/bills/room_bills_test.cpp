@@ -181,6 +181,35 @@ TEST_F(RoomBills, StatusChangesRecolourTheRowWriteTheLineAndKeepTheInformation) 
     EXPECT_EQ(colour(1), cancelledColour);
 }
 
+// Each status's colour and history line; any other text, letter case counted, is "new".
+TEST_F(RoomBills, EachStatusHasItsColourAndLine) {
+    const struct {
+        const char* status;
+        wxColour colour;
+        const char* line;
+    } cases[] = {
+        {"new", newColour, "Bill 7 created"},
+        {"claimed", claimedColour, "Bill 7 was declared paid by client"},
+        {"cancelled", cancelledColour, "Bill 7 was cancelled by client"},
+        {"done", paidColour, "Bill 7 was paid"},
+        {"paid", newColour, "Bill 7 created"},
+        {"Done", newColour, "Bill 7 created"},
+        {"", newColour, "Bill 7 created"},
+    };
+    putBill(gui(), 12, 3, 5, 7, bill("A", 1, "claimed"), false);
+    Lines lines;
+    for (const auto& c : cases) {
+        setBillStatus(gui(), 12, 3, 5, 7, c.status, std::nullopt);
+        EXPECT_EQ(colour(0), c.colour) << c.status;
+        EXPECT_EQ(bills().at(7).status, c.status);
+        lines.push_back(c.line);
+    }
+    EXPECT_EQ(history(), lines);
+    putBill(gui(), 12, 3, 5, -7, bill("B", 1, "new"), true);  // a negative id is written as such
+    EXPECT_EQ(row(1)[0], "-7");
+    EXPECT_EQ(history().back(), "Bill -7 created");
+}
+
 TEST_F(RoomBills, NothingChangesForARoomThatIsNotOpenWithABillMap) {
     const RoomState states[] = {
         RoomOpen{RoomInfo{}, RoomPage{pageCell, page}, std::nullopt},
@@ -249,9 +278,18 @@ TEST_F(RoomBills, AReplyWithoutAnIntegerIdAddsNothing) {
 }
 
 TEST_F(RoomBills, ACancelledDialogSendsNothing) {
-    driveNextDialog([](wxDialog& dialog) { pressEscape(dialog); });
-    click(*page.billButton);
+    const std::function<void(wxDialog&)> ways[] = {
+        [](wxDialog& d) { click(*buttonWithId(d, wxID_CANCEL)); },
+        [](wxDialog& d) { pressEscape(d); },
+        [](wxDialog& d) { d.Close(); },
+    };
+    for (const auto& cancel : ways) {
+        driveNextDialog(cancel);
+        click(*page.billButton);
+    }
+    EXPECT_EQ(shownDialogs().size(), 3u);
     EXPECT_TRUE(drain().empty());
+    EXPECT_EQ(page.billsList->GetItemCount(), 0);
 }
 
 TEST_F(RoomBills, NoNewBillIsSentForAPageThatWentAwayWhileTheDialogWasOpen) {
