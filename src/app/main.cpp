@@ -3,7 +3,7 @@
 #include "bills/bill_commands.h"
 #include "dispatch/process_note.h"
 #include "platform/platform.h"
-#include "rooms/room_page.h"
+#include "rooms/room_accept.h"
 #include "session/engine_conn.h"
 #include "session/engine_init.h"
 #include "shell/main_window.h"

@@ -3,6 +3,7 @@
 #include "platform/sound_player.h"
 
 #include <wx/app.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/taskbar.h>
 #include <wx/toplevel.h>
@@ -69,6 +70,9 @@ Platform systemPlatform() {
                       long style) {
         wxMessageDialog box(parent, wxString::FromUTF8(text), wxString::FromUTF8(caption), style);
         return box.ShowModal();
+    };
+    p.popupMenu = [](wxWindow& window, wxMenu& menu, const wxPoint& at) {
+        window.PopupMenu(&menu, at);
     };
     return p;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class wxMenu;
+class wxPoint;
 class wxTopLevelWindow;
 class wxWindow;
 
@@ -33,6 +35,9 @@ struct Platform {
     std::function<int(wxWindow* parent, const std::string& text, const std::string& caption,
                       long style)>
         messageBox;
+    // Pops `menu` up on `window` at `at` (the window's client coordinates) and returns when it
+    // has closed; the command of a chosen item has run by then.
+    std::function<void(wxWindow& window, wxMenu& menu, const wxPoint& at)> popupMenu;
 };
 
 // The real effects on this system.

@@ -1,55 +1,260 @@
 #include "rooms/room_page.h"
 
-#include "session/engine_conn.h"
-#include "shell/event_slot.h"
-
+#include <wx/app.h>
 #include <wx/button.h>
+#include <wx/clntdata.h>
+#include <wx/control.h>
+#include <wx/frame.h>
+#include <wx/html/htmlwin.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/splitter.h>
+#include <wx/statbox.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
-namespace qm {
+#include "platform/platform.h"
+#include "rooms/chat_line.h"
+#include "rooms/history_view.h"
+#include "session/engine_conn.h"
+#include "shell/event_slot.h"
+#include "shell/lookups.h"
 
-void acceptRoom(GuiState& gui, std::int32_t cliId, std::int32_t catId, std::int32_t entId) {
-    MethodCall call{"sellerRoomAccept",
-                    {Value(ValueStruct{{{"cliId", Value(ValueInt{cliId})},
-                                        {"catId", Value(ValueInt{catId})},
-                                        {"entId", Value(ValueInt{entId})}}})}};
-    // Building the room page from the reply comes with the room pages themselves; until then the
-    // reply is noted and nothing is opened.
-    rpcCall(*gui.guiConn, std::move(call), [](std::int32_t, std::optional<Value>, std::optional<Value>) {
-        debugLog("acceptRoom: room pages are not built in this version");
-    });
+namespace qm {
+namespace {
+
+constexpr int kLowerPane = 400;  // the starting height of the buttons and the input line
+
+// What a page window carries: its own cell, and the handlers running on it with the changes
+// that wait for them.
+struct PageRecord : wxClientData {
+    std::weak_ptr<int> cell;
+    int running = 0;
+    std::vector<std::function<void()>> waiting;
+};
+
+PageRecord* recordOf(wxWindow* page) {
+    return page ? dynamic_cast<PageRecord*>(page->GetClientObject()) : nullptr;
 }
 
-void deactivateRoomPage(GuiState& gui, const PageCell& pageCell, const RoomGui& page) {
-    if (page.closeButton)
-        setButtonCommand(*page.closeButton, [&gui, pageCell] { removeRoomPage(gui, pageCell); });
-    for (wxButton* button : {page.sendButton, page.inviteButton, page.billButton}) {
-        if (!button) continue;
-        setButtonCommand(*button, [] {});
-        button->Disable();
-    }
-    if (page.inputLine)
-        setHandler(*page.inputLine, wxEVT_KEY_DOWN, wxID_ANY, [](wxEvent& e) { e.Skip(); });
-    if (page.billsList) {
-        for (wxEventType type : {wxEVT_LIST_ITEM_ACTIVATED, wxEVT_LIST_ITEM_SELECTED})
-            setHandler(*page.billsList, type, wxID_ANY, [](wxEvent&) {});
-        page.billsList->DeleteAllItems();
-    }
+bool listed(const GuiState& gui, const PageCell& cell) {
+    return std::ranges::find(*gui.pageCells, cell) != gui.pageCells->end();
+}
+
+// The notebook index of the cell's page: the page that carries this cell, or, for a page built
+// elsewhere without a record, the page at the cell's index. -1 when there is none.
+int pageIndex(const GuiState& gui, const PageCell& cell) {
+    if (!cell || !listed(gui, cell)) return -1;
+    const int count = static_cast<int>(gui.roomBook->GetPageCount());
+    for (int i = 0; i < count; ++i)
+        if (PageRecord* r = recordOf(gui.roomBook->GetPage(i)); r && r->cell.lock() == cell)
+            return i;
+    const int at = *cell;
+    if (at >= 0 && at < count && !recordOf(gui.roomBook->GetPage(at))) return at;
+    return -1;
+}
+
+// Runs `change` now, or after the page's running handlers when there are any.
+void whenIdle(wxWindow* page, std::function<void()> change) {
+    PageRecord* record = recordOf(page);
+    if (record && record->running > 0)
+        record->waiting.push_back(std::move(change));
+    else
+        change();
+}
+
+void openLink(const std::string& href) {
+    if (auto address = linkAddress(href))
+        platform().openUrl(*address);
+    else
+        debugLog("link not opened: " + href);
+}
+
+// The size a page gets in the notebook as it is now.
+wxSize pageArea(wxNotebook& book) {
+    return book.GetSize() - book.CalcSizeFromPage(wxSize(0, 0));
+}
+
+// The lower pane's start: 400 pixels, at most half of the page's height.
+int lowerPaneHeight(wxNotebook& book) {
+    return std::clamp(pageArea(book).GetHeight() / 2, 20, kLowerPane);
+}
+
+// Grows the frame by what the notebook lacks for the least size of the page's layout; the frame
+// keeps that client size as its least one.
+void fitFrameToPage(wxFrame& frame, wxNotebook& book, wxWindow& page) {
+    const wxSize need = page.GetSizer()->CalcMin();
+    const wxSize has = pageArea(book);
+    const wxSize lack(std::max(0, need.x - has.x), std::max(0, need.y - has.y));
+    const wxSize client = frame.GetClientSize() + lack;
+    frame.SetMinClientSize(wxSize(std::max(frame.GetMinClientSize().x, client.x),
+                                  std::max(frame.GetMinClientSize().y, client.y)));
+    if (lack.x > 0 || lack.y > 0) frame.SetClientSize(client);
+}
+
+}  // namespace
+
+RoomPage buildRoomPage(GuiState& gui, const std::string& caption) {
+    wxNotebook& book = *gui.roomBook;
+    const int index = static_cast<int>(book.GetPageCount());
+    auto* pageWindow = new wxPanel(&book, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                   wxTAB_TRAVERSAL | wxCLIP_CHILDREN);
+
+    auto* billsBox = new wxStaticBox(pageWindow, wxID_ANY, "Bills", wxDefaultPosition,
+                                     wxDefaultSize, wxCLIP_CHILDREN | wxFULL_REPAINT_ON_RESIZE);
+    auto* billsColumn = new wxStaticBoxSizer(billsBox, wxVERTICAL);
+    auto* billsList = new wxListCtrl(billsBox, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                     wxLC_REPORT | wxCLIP_CHILDREN);
+    billsList->InsertColumn(0, "ID", wxLIST_FORMAT_RIGHT, 30);
+    billsList->InsertColumn(1, "Title", wxLIST_FORMAT_LEFT, 100);
+    billsList->InsertColumn(2, "Price", wxLIST_FORMAT_RIGHT, 50);
+    billsColumn->Add(billsList, 1, wxEXPAND, 0);
+    billsColumn->SetItemMinSize(billsList, 184, -1);
+
+    auto* splitter = new wxSplitterWindow(pageWindow, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                          wxSP_LIVE_UPDATE | wxCLIP_CHILDREN);
+    splitter->SetSashGravity(1.0);
+    splitter->SetMinimumPaneSize(20);
+    wxHtmlWindow* historyView = createHtmlView(splitter);
+    onLinkClicked(*historyView, openLink);
+    auto* pagePanel = new wxPanel(splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                  wxTAB_TRAVERSAL | wxCLIP_CHILDREN);
+
+    auto* sendButton = new wxButton(pagePanel, wxID_ANY, "Send");
+    auto* inviteButton = new wxButton(pagePanel, wxID_ANY, "Invite");
+    auto* billButton = new wxButton(pagePanel, wxID_ANY, "Bill");
+    auto* closeButton = new wxButton(pagePanel, wxID_ANY, "Close");
+    auto* inputLine =
+        new wxTextCtrl(pagePanel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE);
+    splitter->SplitHorizontally(historyView, pagePanel, -lowerPaneHeight(book));
+
+    auto* inputColumn = new wxBoxSizer(wxVERTICAL);
+    auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
+    buttonRow->Add(sendButton, 0, 0, 0);
+    buttonRow->AddStretchSpacer(1);
+    buttonRow->Add(inviteButton, 0, 0, 0);
+    buttonRow->AddStretchSpacer(1);
+    buttonRow->Add(billButton, 0, 0, 0);
+    buttonRow->AddStretchSpacer(1);
+    buttonRow->Add(closeButton, 0, 0, 0);
+    inputColumn->Add(buttonRow, 0, wxBOTTOM | wxEXPAND, 5);
+    inputColumn->Add(inputLine, 1, wxEXPAND, 0);
+    pagePanel->SetSizer(inputColumn);
+    inputColumn->SetSizeHints(pagePanel);
+
+    auto* pageRow = new wxBoxSizer(wxHORIZONTAL);
+    pageRow->Add(billsColumn, 0, wxRIGHT | wxEXPAND, 5);
+    pageRow->Add(splitter, 1, wxEXPAND, 0);
+    pageWindow->SetSizer(pageRow);
+    pageRow->SetSizeHints(pageWindow);
+
+    RoomGui page{pageWindow,   billsList,  historyView, pagePanel, sendButton,
+                 inviteButton, billButton, closeButton, inputLine};
+    PageCell cell = makeCell(index);
+    auto* record = new PageRecord;
+    record->cell = cell;
+    pageWindow->SetClientObject(record);  // deleted with the page
+    gui.pageCells->insert(gui.pageCells->begin(), cell);
+    // The toolkit reads "&" in a tab text as a mnemonic mark; the caption shows as it is.
+    book.AddPage(pageWindow, wxControl::EscapeMnemonics(wxString::FromUTF8(caption)), true, -1);
+
+    wxFrame& frame = *gui.mainFrame;
+    fitFrameToPage(frame, book, *pageWindow);
+    // A real resize of the frame lays the frame and the new page out again.
+    const wxSize size = frame.GetSize();
+    frame.SetSize(size + wxSize(1, 1));
+    frame.SetSize(size);
+    return RoomPage{cell, page};
+}
+
+bool pageStands(const GuiState& gui, const PageCell& pageCell) {
+    return pageIndex(gui, pageCell) >= 0;
+}
+
+void selectRoomPage(GuiState& gui, const PageCell& pageCell) {
+    if (const int at = pageIndex(gui, pageCell); at >= 0) gui.roomBook->SetSelection(at);
 }
 
 void removeRoomPage(GuiState& gui, const PageCell& pageCell) {
-    const int index = *pageCell;
-    if (gui.roomBook && index >= 0 && static_cast<size_t>(index) < gui.roomBook->GetPageCount())
-        gui.roomBook->DeletePage(index);
-    // The removed page's own cell leaves the list, so no later renumbering can point it at
-    // another page.
+    const int at = pageIndex(gui, pageCell);
+    if (at < 0) {
+        debugLog("removeRoomPage: no page");
+        return;
+    }
+    wxWindow* page = gui.roomBook->GetPage(at);
+    if (PageRecord* record = recordOf(page); record && record->running > 0) {
+        record->waiting.push_back([&gui, pageCell] { removeRoomPage(gui, pageCell); });
+        return;
+    }
     std::erase(*gui.pageCells, pageCell);
+    gui.roomBook->DeletePage(at);
     for (const PageCell& cell : *gui.pageCells)
-        if (*cell > index) --*cell;
+        if (*cell > at) --*cell;
+}
+
+void deactivateRoomPage(GuiState& gui, const PageCell& pageCell, const RoomGui& page) {
+    if (!pageStands(gui, pageCell)) {
+        debugLog("deactivateRoomPage: no page");
+        return;
+    }
+    whenIdle(page.pageWindow, [&gui, pageCell, page] {
+        if (!pageStands(gui, pageCell)) return;
+        // A widget the record lacks is passed over.
+        if (page.closeButton) {
+            setButtonCommand(*page.closeButton, [&gui, pageCell, page] {
+                runPageHandler(page, "close:", [&] { removeRoomPage(gui, pageCell); });
+            });
+            page.closeButton->Enable();
+        }
+        for (wxButton* button : {page.sendButton, page.inviteButton, page.billButton}) {
+            if (!button) continue;
+            setButtonCommand(*button, [] {});
+            button->Disable();
+        }
+        if (page.inputLine)
+            setHandler(*page.inputLine, wxEVT_CHAR, wxID_ANY, [](wxEvent& e) { e.Skip(); });
+        if (page.billsList) {
+            for (wxEventType type : listEventTypes())
+                setHandler(*page.billsList, type, wxID_ANY, [](wxEvent&) {});
+            page.billsList->DeleteAllItems();
+        }
+    });
+}
+
+const std::vector<wxEventType>& listEventTypes() {
+    static const std::vector<wxEventType> types{
+        wxEVT_LIST_BEGIN_DRAG,       wxEVT_LIST_BEGIN_RDRAG,       wxEVT_LIST_BEGIN_LABEL_EDIT,
+        wxEVT_LIST_END_LABEL_EDIT,   wxEVT_LIST_DELETE_ITEM,       wxEVT_LIST_DELETE_ALL_ITEMS,
+        wxEVT_LIST_ITEM_SELECTED,    wxEVT_LIST_ITEM_DESELECTED,   wxEVT_LIST_KEY_DOWN,
+        wxEVT_LIST_INSERT_ITEM,      wxEVT_LIST_COL_CLICK,         wxEVT_LIST_COL_RIGHT_CLICK,
+        wxEVT_LIST_COL_BEGIN_DRAG,   wxEVT_LIST_COL_DRAGGING,      wxEVT_LIST_COL_END_DRAG,
+        wxEVT_LIST_ITEM_RIGHT_CLICK, wxEVT_LIST_ITEM_MIDDLE_CLICK, wxEVT_LIST_ITEM_ACTIVATED,
+        wxEVT_LIST_ITEM_FOCUSED,     wxEVT_LIST_CACHE_HINT,        wxEVT_LIST_ITEM_CHECKED,
+        wxEVT_LIST_ITEM_UNCHECKED};
+    return types;
+}
+
+void runPageHandler(const RoomGui& page, const std::string& where,
+                    const std::function<void()>& handler) {
+    // The page may go meanwhile by a way that does not wait (a whole notebook emptied).
+    wxWeakRef<wxWindow> alive(page.pageWindow);
+    if (PageRecord* r = recordOf(page.pageWindow)) ++r->running;
+    guarded(where, handler);
+    PageRecord* record = alive ? recordOf(alive.get()) : nullptr;
+    if (!record || --record->running > 0 || record->waiting.empty()) return;
+    // The changes run out of the handler's stack: one of them may delete the widget whose event
+    // is being handled.
+    auto waiting = std::move(record->waiting);
+    record->waiting.clear();
+    wxTheApp->CallAfter([waiting = std::move(waiting)] {
+        for (const auto& change : waiting) guarded("page change:", change);
+    });
 }
 
 }  // namespace qm

@@ -66,6 +66,12 @@ struct SessionItem {
 using ReplyHandler = std::function<void(std::int32_t time, std::optional<Value> result,
                                         std::optional<Value> error)>;
 
+// Whether a reply's "result" is the boolean true, the one value most replies act on.
+inline bool isTrue(const std::optional<Value>& result) {
+    const auto* flag = result ? std::get_if<ValueBool>(&*result) : nullptr;
+    return flag && flag->value;
+}
+
 // The wake-up and the four reactions: run on the session thread with the session's serial number.
 // They only post to the GUI thread and return.
 using SessionAction = std::function<void(SessionSerial session)>;

@@ -9,9 +9,4 @@ MethodCall oneStructCall(std::string method, std::string member, Value value) {
                       {ValueStruct{Members{Member{std::move(member), std::move(value)}}}}};
 }
 
-bool isTrue(const std::optional<Value>& result) {
-    const auto* flag = result ? std::get_if<ValueBool>(&*result) : nullptr;
-    return flag && flag->value;
-}
-
 }  // namespace qm

@@ -1,6 +1,6 @@
 #pragma once
-// What the remote calls of sign-in share: a call with one struct parameter of one member, and the
-// one success value their replies are acted on.
+// What the remote calls of sign-in share: a call with one struct parameter of one member. Their
+// replies act on isTrue (session/engine_conn.h).
 
 #include "codec/xmlrpc.h"
 
@@ -10,8 +10,5 @@
 namespace qm {
 
 MethodCall oneStructCall(std::string method, std::string member, Value value);
-
-// Whether a reply's result is the boolean true.
-bool isTrue(const std::optional<Value>& result);
 
 }  // namespace qm

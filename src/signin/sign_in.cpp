@@ -17,14 +17,10 @@
 namespace qm {
 namespace {
 
-// Removes the room pages that earlier sessions left. Pages that the new session opened before
-// its version was accepted stay.
+// Removes the room pages that earlier sessions left, each by its cell, so that a page whose own
+// handler is still running goes only once it has returned. Pages that the new session opened
+// before its version was accepted stay.
 void dropLeftOverPages(GuiState& gui, const std::vector<PageCell>& leftOver) {
-    if (*gui.pageCells == leftOver) {
-        gui.roomBook->DeleteAllPages();
-        gui.pageCells->clear();
-        return;
-    }
     for (const PageCell& cell : leftOver)
         if (std::ranges::find(*gui.pageCells, cell) != gui.pageCells->end())
             removeRoomPage(gui, cell);

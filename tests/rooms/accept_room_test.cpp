@@ -1,8 +1,7 @@
-#include "rooms/room_page.h"
-
-#include "session/engine_conn.h"
-
 #include <gtest/gtest.h>
+
+#include "rooms/room_accept.h"
+#include "session/engine_conn.h"
 
 namespace qm {
 namespace {
@@ -18,8 +17,8 @@ TEST(AcceptRoom, QueuesOneAcceptWithTheClientsIdsAndWaitsForNothing) {
     EXPECT_EQ(calls[0].method, "sellerRoomAccept");
     EXPECT_EQ(calls[0].params,
               (std::vector<Value>{Value(ValueStruct{{{"cliId", Value(ValueInt{12})},
-                                                      {"catId", Value(ValueInt{3})},
-                                                      {"entId", Value(ValueInt{5})}}})}));
+                                                     {"catId", Value(ValueInt{3})},
+                                                     {"entId", Value(ValueInt{5})}}})}));
     EXPECT_EQ(gui.guiConn->connPending.size(), 1u);
 }
 

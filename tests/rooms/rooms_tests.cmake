@@ -18,5 +18,8 @@ if(QM_GUI)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/rooms_window.cpp
             ${CMAKE_CURRENT_LIST_DIR}/history_view_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/roster_blink_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/roster_tree_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/room_page_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/room_actions_test.cpp
     LIBS gui_test_main rooms)
 endif()

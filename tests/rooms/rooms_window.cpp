@@ -1,69 +1,69 @@
 #include "rooms_window.h"
 
-#include <wx/frame.h>
-#include <wx/notebook.h>
-#include <wx/sizer.h>
+#include <wx/listctrl.h>
 #include <wx/treectrl.h>
+
+#include "rooms/room_accept.h"
+#include "shell/roster_key.h"
 
 namespace qm::test {
 
 void RoomsWindow::SetUp() {
-    frame = new wxFrame(nullptr, wxID_ANY, "rooms", wxDefaultPosition, wxSize(900, 600));
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    gui.mainFrame = frame;
-    gui.rosterTree = new wxTreeCtrl(frame, wxID_ANY, wxDefaultPosition, wxSize(180, -1),
-                                    wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT);
-    gui.rosterRoot = gui.rosterTree->AddRoot("");
-    gui.roomBook = new wxNotebook(frame, wxID_ANY);
-    row->Add(gui.rosterTree, 0, wxEXPAND);
-    row->Add(gui.roomBook, 1, wxEXPAND);
-    frame->SetSizer(row);
-    gui.pageCells = makeCell(std::vector<PageCell>{});
-    gui.blinkList = makeCell(std::vector<BlinkEntry>{});
-    gui.credentials = makeCell(Credentials{});
-    gui.guiSession = makeCell(std::optional<SessionState>{});
-    gui.guiConn = std::make_shared<EngineConn>();
-    frame->Show();
-    frame->Layout();
+    GuiActions actions;
+    actions.acceptRoom = acceptRoom;
+    actions.newBillCommand = [this](GuiState&, std::int32_t, std::int32_t, std::int32_t) {
+        ++billCommands;
+    };
+    actions.openBillHandler = [this](GuiState&, std::int32_t, std::int32_t, std::int32_t,
+                                     wxListCtrl&, wxListEvent& event) {
+        if (duringBillList) duringBillList();
+        billListEvents.push_back(event.GetEventType());
+    };
+    frame = mainWindow(std::move(actions));
+    ASSERT_TRUE(frame);
+    pumpFor(std::chrono::milliseconds(30));
 }
 
 void RoomsWindow::TearDown() {
-    frame->Destroy();
-    pumpFor(std::chrono::milliseconds(10));
+    if (frame) delete frame.get();
 }
 
 std::vector<SendCall> RoomsWindow::sentCalls() {
     std::vector<SendCall> calls;
-    while (auto request = gui.guiConn->connRequests.tryPop())
+    while (auto request = gui().guiConn->connRequests.tryPop())
         if (auto* send = std::get_if<SendCall>(&*request)) calls.push_back(*send);
     return calls;
 }
 
-void RoomsWindow::reply(const std::string& id, std::optional<Value> result) {
+void RoomsWindow::reply(const std::string& id, std::optional<Value> result,
+                        std::optional<Value> error) {
     Members fields{{"time", Value(ValueInt{1})}};
     if (result) fields.push_back({"result", *result});
-    matchReply(*gui.guiConn, id, Return{Value(ValueStruct{std::move(fields)})});
+    if (error) fields.push_back({"error", *error});
+    matchReply(*gui().guiConn, id, Return{Value(ValueStruct{std::move(fields)})});
 }
 
 Cell<RoomState> RoomsWindow::signedInWithClient(RoomState state) {
+    GuiState& g = gui();
     EntityState e;
-    e.entItem = gui.rosterTree->AppendItem(gui.rosterRoot, "Shop (me)");
+    e.entItem = g.rosterTree->AppendItem(g.rosterRoot, "Shop (me)");
     e.entNick = "me";
     e.entColleagues = {{3, "ann"}, {7, "bob"}, {12, "cy"}};
-    clientItem = gui.rosterTree->AppendItem(e.entItem, "visitor");
+    clientItem = g.rosterTree->AppendItem(e.entItem, "visitor");
+    setItemData(*g.rosterTree, clientItem, RCliKey{12, 3, 5});
     auto room = makeCell(std::move(state));
     e.entClients[ClientKey{12, 3}] = ClientEntry{clientItem, "visitor", room};
     SessionState s;
     s.sessEntities[5] = makeCell(std::move(e));
-    *gui.guiSession = std::move(s);
+    *g.guiSession = std::move(s);
     return room;
 }
 
 std::vector<std::string> members(const MethodCall& call) {
-    std::vector<std::string> out;
     if (call.params.size() != 1) return {"not one parameter"};
     const auto* fields = std::get_if<ValueStruct>(&call.params[0]);
     if (!fields) return {"not a struct"};
+    std::vector<std::string> out;
     for (const auto& [name, value] : fields->members) {
         std::string shown = name + "=";
         if (auto* i = std::get_if<ValueInt>(&value))

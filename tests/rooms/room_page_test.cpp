@@ -1,0 +1,188 @@
+#include "rooms/room_page.h"
+
+#include <wx/button.h>
+#include <wx/html/htmlwin.h>
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
+#include <wx/splitter.h>
+#include <wx/textctrl.h>
+
+#include "platform/platform.h"
+#include "rooms/chat_line.h"
+#include "rooms/history_view.h"
+#include "rooms/room_handlers.h"
+#include "rooms_window.h"
+
+namespace qm::test {
+namespace {
+
+class RoomPages : public RoomsWindow {
+  protected:
+    std::vector<std::string> captions() {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < gui().roomBook->GetPageCount(); ++i)
+            out.push_back(gui().roomBook->GetPageText(i).utf8_string());
+        return out;
+    }
+    std::vector<int> cellValues() {
+        std::vector<int> out;
+        for (const PageCell& cell : *gui().pageCells) out.push_back(*cell);
+        return out;
+    }
+    static bool returnKey(wxTextCtrl& input, bool alt = false, bool shift = false) {
+        wxKeyEvent key(wxEVT_CHAR);
+        key.m_keyCode = WXK_RETURN;
+        key.SetAltDown(alt);
+        key.SetShiftDown(shift);
+        key.SetEventObject(&input);
+        input.ProcessWindowEvent(key);
+        return key.GetSkipped();
+    }
+    void listEvent(wxListCtrl& list, wxEventType type) {
+        wxListEvent event(type, list.GetId());
+        event.SetEventObject(&list);
+        list.ProcessWindowEvent(event);
+    }
+};
+
+TEST_F(RoomPages, ThreeBuiltOneDeactivatedOneRemovedIndicesRight) {
+    signedInWithClient(NoRoom{});
+    RoomPage a = buildRoomPage(gui(), "ann");
+    roomWindow(gui(), a, 1, 3, 5);
+    const wxSize frameSize = gui().mainFrame->GetSize();
+    EXPECT_EQ(*a.pageCell.value(), 0);
+    EXPECT_EQ(gui().roomBook->GetSelection(), 0);
+    RoomPage b = buildRoomPage(gui(), "bob <b>&");  // the caption as it is
+    roomWindow(gui(), b, 2, 3, 5);
+    RoomPage c = buildRoomPage(gui(), "cy");
+    roomWindow(gui(), c, 12, 3, 5);
+    EXPECT_EQ(captions(), (std::vector<std::string>{"ann", "bob <b>&", "cy"}));
+    EXPECT_EQ(cellValues(), (std::vector<int>{2, 1, 0}));  // newest first
+    EXPECT_EQ(gui().roomBook->GetSelection(), 2);
+    EXPECT_EQ(pageSource(*c.gui.historyView), kHistoryStart);
+    EXPECT_EQ(gui().mainFrame->GetSize(), frameSize);  // grown once, for the first page
+
+    b.gui.billsList->InsertItem(0, "7");
+    billListEvents.clear();
+    b.gui.closeButton->Disable();  // a leave under way
+    deactivateRoomPage(gui(), *b.pageCell, b.gui);
+    deactivateRoomPage(gui(), *b.pageCell, b.gui);  // twice is as once
+    EXPECT_FALSE(b.gui.sendButton->IsEnabled());
+    EXPECT_FALSE(b.gui.inviteButton->IsEnabled());
+    EXPECT_FALSE(b.gui.billButton->IsEnabled());
+    EXPECT_TRUE(b.gui.closeButton->IsEnabled());  // a page can always be closed
+    EXPECT_EQ(b.gui.billsList->GetItemCount(), 0);
+    b.gui.inputLine->SetValue("typed");
+    EXPECT_TRUE(returnKey(*b.gui.inputLine));  // reaches the control, sends nothing
+    listEvent(*b.gui.billsList, wxEVT_LIST_ITEM_ACTIVATED);
+    click(*b.gui.billButton);
+    EXPECT_TRUE(sentCalls().empty());
+    EXPECT_TRUE(billListEvents.empty());
+    EXPECT_EQ(billCommands, 0);
+    EXPECT_EQ(captions().size(), 3u);
+
+    removeRoomPage(gui(), *a.pageCell);
+    EXPECT_EQ(captions(), (std::vector<std::string>{"bob <b>&", "cy"}));
+    EXPECT_EQ(cellValues(), (std::vector<int>{1, 0}));
+    EXPECT_EQ(*a.pageCell.value(), 0);  // the removed cell keeps its value ...
+
+    removeRoomPage(gui(), *a.pageCell);  // ... and stands for no page any more
+    removeRoomPage(gui(), makeCell(0));  // nor does a cell that was never listed
+    EXPECT_EQ(captions(), (std::vector<std::string>{"bob <b>&", "cy"}));
+    EXPECT_EQ(cellValues(), (std::vector<int>{1, 0}));
+
+    click(*b.gui.closeButton);  // the inert page's Close removes it, after its click
+    EXPECT_EQ(captions().size(), 2u);
+    ASSERT_TRUE(pumpUntil([&] { return captions().size() == 1; }));
+    EXPECT_EQ(captions(), (std::vector<std::string>{"cy"}));
+    EXPECT_EQ(cellValues(), (std::vector<int>{0}));
+    removeRoomPage(gui(), *c.pageCell);
+    EXPECT_TRUE(gui().pageCells->empty());
+}
+
+TEST_F(RoomPages, APageAtTheStartSizeShowsItsFourButtonsAndAReadableHistory) {
+    RoomPage page = buildRoomPage(gui(), "visitor");
+    pumpFor(std::chrono::milliseconds(200));
+    const RoomGui& g = page.gui;
+    const wxSize panel = g.pagePanel->GetClientSize();
+    for (wxButton* button : {g.sendButton, g.inviteButton, g.billButton, g.closeButton}) {
+        const wxRect r = button->GetRect();
+        EXPECT_GE(r.x, 0) << button->GetLabel();
+        EXPECT_LE(r.GetRight(), panel.x) << button->GetLabel();
+        EXPECT_GE(r.width, button->GetBestSize().x) << button->GetLabel();
+    }
+    EXPECT_LT(g.sendButton->GetRect().GetRight(), g.inviteButton->GetRect().x);
+    EXPECT_LT(g.billButton->GetRect().GetRight(), g.closeButton->GetRect().x);
+    const int pageHeight = g.pageWindow->GetClientSize().y;
+    EXPECT_LE(panel.y, pageHeight / 2 + 1);
+    EXPECT_GE(g.historyView->GetSize().y, pageHeight / 2 - 20);
+    EXPECT_GE(g.billsList->GetSize().x, 184);
+    // The frame keeps at least what a page needs.
+    EXPECT_EQ(gui().mainFrame->GetMinClientSize(), gui().mainFrame->GetClientSize());
+}
+
+TEST_F(RoomPages, ALinkClickOpensOnlyADetectedAddress) {
+    std::vector<std::string> opened;
+    Platform fake = platform();
+    fake.openUrl = [&](const std::string& url) { opened.push_back(url); };
+    PlatformSwap swap(fake);
+    RoomPage page = buildRoomPage(gui(), "visitor");
+    appendLine(*page.gui.historyView, escapeHtml("see www.b.org and https://a.com/?x=1&y=2"));
+    for (const char* href : {"www.b.org", "https://a.com/?x=1&y=2", "javascript:alert(1)",
+                             "file:///etc/passwd", "http://a.com; rm -rf ~"}) {
+        wxMouseEvent up(wxEVT_LEFT_UP);
+        wxHtmlLinkInfo link(href);
+        link.SetEvent(&up);
+        page.gui.historyView->OnLinkClicked(link);
+    }
+    EXPECT_EQ(opened, (std::vector<std::string>{"http://www.b.org", "https://a.com/?x=1&y=2"}));
+}
+
+TEST_F(RoomPages, APageGoesOnlyAfterItsRunningHandlerReturns) {
+    signedInWithClient(NoRoom{});
+    RoomPage first = buildRoomPage(gui(), "first");
+    roomWindow(gui(), first, 12, 3, 5);
+    RoomPage page = buildRoomPage(gui(), "visitor");
+    roomWindow(gui(), page, 12, 3, 5);
+    page.gui.billsList->InsertItem(0, "7");
+    billListEvents.clear();
+    bool stoodDuring = false, activeDuring = false;
+    // As a reply handled in the bill view's modal loop would: the page is deactivated, then
+    // removed, while the bills list's handler runs.
+    duringBillList = [&] {
+        deactivateRoomPage(gui(), *page.pageCell, page.gui);
+        removeRoomPage(gui(), *page.pageCell);
+        stoodDuring = pageStands(gui(), *page.pageCell);
+        activeDuring = page.gui.sendButton->IsEnabled();
+    };
+    listEvent(*page.gui.billsList, wxEVT_LIST_ITEM_ACTIVATED);
+    EXPECT_TRUE(stoodDuring);
+    EXPECT_TRUE(activeDuring);
+    EXPECT_EQ(billListEvents, (std::vector<wxEventType>{wxEVT_LIST_ITEM_ACTIVATED}));
+    ASSERT_TRUE(pumpUntil([&] { return gui().roomBook->GetPageCount() == 1; }));
+    EXPECT_FALSE(pageStands(gui(), *page.pageCell));
+    EXPECT_EQ(*first.pageCell.value(), 0);
+}
+
+TEST_F(RoomPages, HandlersMissQuietlyWithoutASession) {
+    RoomPage page = buildRoomPage(gui(), "visitor");
+    roomWindow(gui(), page, 12, 3, 5);  // no session: every look-up fails with "Not initialised"
+    gui().actions.newBillCommand = [](GuiState& g, std::int32_t, std::int32_t, std::int32_t) {
+        session(g);  // the bill command looks the session up too
+    };
+    click(*page.gui.inviteButton);
+    click(*page.gui.billButton);
+    page.gui.inputLine->SetValue("hi");
+    click(*page.gui.sendButton);
+    const auto calls = sentCalls();
+    ASSERT_EQ(calls.size(), 1u);                 // sending does not look the room up
+    reply(calls[0].id, Value(ValueBool{true}));  // the confirmation misses: no nick to show
+    EXPECT_EQ(pageSource(*page.gui.historyView), kHistoryStart);
+    EXPECT_EQ(page.gui.inputLine->GetValue(), "hi");
+    click(*page.gui.closeButton);  // the visitor is not known: the page goes, nothing is sent
+    ASSERT_TRUE(pumpUntil([&] { return gui().roomBook->GetPageCount() == 0; }));
+    EXPECT_TRUE(sentCalls().empty());
+}
+
+}  // namespace
+}  // namespace qm::test
