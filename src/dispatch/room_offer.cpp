@@ -12,11 +12,6 @@
 namespace qm {
 namespace {
 
-bool isTrue(const std::optional<Value>& result) {
-    const auto* flag = result ? std::get_if<ValueBool>(&*result) : nullptr;
-    return flag && flag->value;
-}
-
 MethodCall roomCall(std::string method, const ClientIds& c, std::optional<std::int32_t> messages) {
     Members members{{"cliId", Value(ValueInt{c.cliId})},
                     {"catId", Value(ValueInt{c.catId})},

@@ -2,6 +2,8 @@
 
 #include "bills/room_bills.h"
 #include "rooms/history_view.h"
+#include "rooms/room_accept.h"
+#include "rooms/room_handlers.h"
 #include "rooms/room_page.h"
 #include "rooms/roster_blink.h"
 #include "rooms/roster_mirror.h"
@@ -43,6 +45,10 @@ RoomOps programRoomOps() {
     ops.stopBlinkRosterItem = stopBlinkRosterItem;
     ops.acceptRoom = [](GuiState& gui, const ClientIds& c) {
         acceptRoom(gui, c.cliId, c.catId, c.entId);
+    };
+    ops.buildRoomPage = buildRoomPage;
+    ops.roomWindow = [](GuiState& gui, const RoomPage& page, const ClientIds& c) {
+        roomWindow(gui, page, c.cliId, c.catId, c.entId);
     };
     ops.deactivateRoomPage = deactivateRoomPage;
     ops.appendLine = [](const RoomGui& page, const std::string& line) {

@@ -227,10 +227,14 @@ TEST_F(RoomActions, CloseQueuesOneLeaveAndEachReplyDoesItsPart) {
         reply(leave.id, c.result, c.error);
         EXPECT_EQ(pageStands(gui(), *page.pageCell), !c.pageRemoved);
         EXPECT_EQ(gui().roomBook->GetPageCount(), c.pageRemoved ? 0u : 1u);
-        if (!c.pageRemoved) EXPECT_TRUE(page.gui.closeButton->IsEnabled());
+        if (!c.pageRemoved) {
+            EXPECT_TRUE(page.gui.closeButton->IsEnabled());
+        }
         const RoomState expected = c.stateAfter(open);
         EXPECT_EQ(room->index(), expected.index());
-        if (auto* taken = std::get_if<RoomTaken>(room.get())) EXPECT_EQ(taken->room, kRoom);
+        if (auto* taken = std::get_if<RoomTaken>(room.get())) {
+            EXPECT_EQ(taken->room, kRoom);
+        }
     }
 }
 
