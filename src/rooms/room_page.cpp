@@ -30,6 +30,7 @@ namespace qm {
 namespace {
 
 constexpr int kLowerPane = 400;  // the starting height of the buttons and the input line
+constexpr int kBillsWidth = 184;  // the bills list's least width
 
 // What a page window carries: its own cell, and the handlers running on it with the changes
 // that wait for them.
@@ -109,13 +110,15 @@ RoomPage buildRoomPage(GuiState& gui, const std::string& caption) {
     auto* billsBox = new wxStaticBox(pageWindow, wxID_ANY, "Bills", wxDefaultPosition,
                                      wxDefaultSize, wxCLIP_CHILDREN | wxFULL_REPAINT_ON_RESIZE);
     auto* billsColumn = new wxStaticBoxSizer(billsBox, wxVERTICAL);
-    auto* billsList = new wxListCtrl(billsBox, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                     wxLC_REPORT | wxCLIP_CHILDREN);
+    // Made at its least width: a static box here counts its children's sizes at the time into
+    // its own best size, and a list made at the default size would widen the Bills box for good.
+    auto* billsList = new wxListCtrl(billsBox, wxID_ANY, wxDefaultPosition,
+                                     wxSize(kBillsWidth, -1), wxLC_REPORT | wxCLIP_CHILDREN);
     billsList->InsertColumn(0, "ID", wxLIST_FORMAT_RIGHT, 30);
     billsList->InsertColumn(1, "Title", wxLIST_FORMAT_LEFT, 100);
     billsList->InsertColumn(2, "Price", wxLIST_FORMAT_RIGHT, 50);
     billsColumn->Add(billsList, 1, wxEXPAND, 0);
-    billsColumn->SetItemMinSize(billsList, 184, -1);
+    billsColumn->SetItemMinSize(billsList, kBillsWidth, -1);
 
     auto* splitter = new wxSplitterWindow(pageWindow, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                           wxSP_LIVE_UPDATE | wxCLIP_CHILDREN);

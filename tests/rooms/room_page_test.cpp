@@ -117,6 +117,7 @@ TEST_F(RoomPages, APageAtTheStartSizeShowsItsFourButtonsAndAReadableHistory) {
     EXPECT_LE(panel.y, pageHeight / 2 + 1);
     EXPECT_GE(g.historyView->GetSize().y, pageHeight / 2 - 20);
     EXPECT_GE(g.billsList->GetSize().x, 184);
+    EXPECT_LT(g.billsList->GetSize().x, 220);  // the splitter, not the Bills box, takes the rest
     // The frame keeps at least what a page needs.
     EXPECT_EQ(gui().mainFrame->GetMinClientSize(), gui().mainFrame->GetClientSize());
 }
