@@ -3,12 +3,11 @@
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 
-#include <algorithm>
-
 #include "bills/bill_status.h"
 #include "bills/bill_view.h"
 #include "bills/new_bill_dialog.h"
 #include "bills/room_bills.h"
+#include "rooms/room_page.h"
 #include "session/engine_conn.h"
 #include "shell/lookups.h"
 
@@ -38,9 +37,7 @@ std::optional<RoomPage> openPageOf(GuiState& gui, std::int32_t cliId, std::int32
 
 bool samePage(GuiState& gui, const RoomPage& before, const std::optional<RoomPage>& now) {
     if (!now || now->pageCell != before.pageCell || now->gui != before.gui) return false;
-    if (!before.pageCell) return true;
-    const std::vector<PageCell>& cells = *gui.pageCells;
-    return std::find(cells.begin(), cells.end(), *before.pageCell) != cells.end();
+    return !before.pageCell || pageStands(gui, *before.pageCell);
 }
 
 void billNewReply(GuiState& gui, std::int32_t cliId, std::int32_t catId, std::int32_t entId,

@@ -14,8 +14,8 @@
 #include <wx/panel.h>
 
 #include "bills/bill_commands.h"
-#include "rooms/history_view.h"
-#include "shell/event_slot.h"
+#include "rooms/room_handlers.h"
+#include "rooms/room_page.h"
 #include "shell_fixture.h"
 #include "signin/widgets.h"
 
@@ -34,33 +34,19 @@ class RoomBills : public MainWindowTest {
         return a;
     }
 
-    // Entity 5 with client (12, 3) whose room is open on a page with an empty bill map.
+    // Entity 5 with client (12, 3) whose room is open, with an empty bill map, on a page built
+    // and bound as the program does it (Bill and the bills list reach the bill commands through
+    // the program's actions).
     void SetUp() override {
         MainWindowTest::SetUp();
         fillSignedIn();
         GuiState& g = gui();
-        auto* window = new wxPanel(g.roomBook);
-        page.pageWindow = window;
-        page.billsList =
-            new wxListCtrl(window, wxID_ANY, wxDefaultPosition, wxSize(184, 200), wxLC_REPORT);
-        page.billsList->InsertColumn(0, "ID", wxLIST_FORMAT_RIGHT, 30);
-        page.billsList->InsertColumn(1, "Title", wxLIST_FORMAT_LEFT, 100);
-        page.billsList->InsertColumn(2, "Price", wxLIST_FORMAT_RIGHT, 50);
-        page.historyView = createHtmlView(window);
-        page.billButton = new wxButton(window, wxID_ANY, "Bill", wxPoint(200, 210));
-        g.roomBook->AddPage(window, "visitor", true);
-        pageCell = makeCell(static_cast<int>(g.roomBook->GetPageCount()) - 1);
-        g.pageCells->insert(g.pageCells->begin(), pageCell);
+        RoomPage built = buildRoomPage(g, "visitor");
+        page = built.gui;
+        pageCell = *built.pageCell;
         room = session(g).sessEntities.at(5)->entClients.at(ClientKey{12, 3}).cliRoom;
-        *room = RoomOpen{RoomInfo{false, {1}}, RoomPage{pageCell, page},
-                         std::map<std::int32_t, BillEntry>{}};
-        // As the room page binds them: through the program's actions.
-        setButtonCommand(*page.billButton,
-                         [&g] { runAction(g.actions.newBillCommand, g, 12, 3, 5); });
-        setHandler(*page.billsList, wxEVT_LIST_ITEM_ACTIVATED, wxID_ANY, [&g, this](wxEvent& e) {
-            runAction(g.actions.openBillHandler, g, 12, 3, 5, *page.billsList,
-                      static_cast<wxListEvent&>(e));
-        });
+        *room = RoomOpen{RoomInfo{false, {1}}, built, std::map<std::int32_t, BillEntry>{}};
+        roomWindow(g, built, 12, 3, 5);
         startSession([](EngineConn&, SessionSerial, std::stop_token stop) { idle(stop); });
         drain();
     }
@@ -391,7 +377,7 @@ TEST_F(RoomBills, OnlyTheActivationOfARowOfAKnownBillOpensTheView) {
         wxListEvent event(other, page.billsList->GetId());
         event.SetEventObject(page.billsList);
         event.SetIndex(0);
-        openBillHandler(gui(), 12, 3, 5, *page.billsList, event);
+        page.billsList->ProcessWindowEvent(event);
     }
     resetBills(gui(), 12, 3, 5);
     page.billsList->InsertItem(0, "41");  // a row whose bill the map no longer holds
