@@ -7,9 +7,11 @@
 // (tests/support/component/seller_service.py) and a loopback version file server, writes a
 // "config" for them into a fresh folder and starts PROGRAM there, as the README starts the
 // program. Then the day: sign-in, the served entities, visitors arriving in the roster under
-// their categories, a waiting room accepted from the roster, a visitor at a site without
-// colleagues served at once and leaving, the connection lost and restored (the visitors come back
-// with the entities), sign-out. Each step prints ok or FAIL;
+// their categories, a waiting room accepted from the roster, chat both ways, a colleague invited
+// from the Invite menu, a bill made in the Bill dialog, declared paid by the visitor and confirmed
+// from its row, a visitor at a site without colleagues served at once and leaving, the
+// connection lost and restored (the open room comes back with its history and bills), sign-out.
+// Each step prints ok or FAIL;
 // what the service received is checked call by call, and a screenshot of each main moment is
 // kept (in the folder given, else in the working folder).
 
@@ -122,8 +124,9 @@ struct Layout {
     // the left.
     int inputX() const { return width / 2; }
     int inputY() const { return height - 60; }
-    int billsX() const { return 60; }
-    int billsY() const { return height / 2; }
+    // The first row of the bills list, under the tabs, the Bills box's label and the headings.
+    int billX() const { return 60; }
+    int billY() const { return 135; }
 };
 
 const std::string mia = "5 2 7";   // Tea House, category Green tea, visitor 7
@@ -148,6 +151,61 @@ void acceptWaiting(Day& day, const Layout& layout) {
     day.expectCall("the waiting room is accepted from the roster", "sellerRoomAccept",
                    "[{" + miaIds + "}]");
     day.shot("room-accepted");
+}
+
+// Chat both ways: the visitor writes, the seller answers in the input line with Enter.
+void chat(Day& day, const Layout& layout) {
+    day.command("write " + mia + " Hello! Which green tea is good for the evening?");
+    clickAt(day.frame(), layout.inputX(), layout.inputY());
+    typeText("Try our Sencha: light & calm <3");
+    pressKeys(day.frame(), {"Return"});
+    day.expectCall("the seller's line is sent", "sellerMessage",
+                   "[{" + miaIds + R"(, "text": "Try our Sencha: light & calm <3", "priv": false}])");
+    day.shot("chat");
+}
+
+// The seller invites the colleague: the Invite button's menu lists him; he joins and greets.
+void inviteColleague(Day& day, const Layout& layout) {
+    clickAt(day.frame(), layout.inputX(), layout.inputY());
+    pressKeys(day.frame(), {"shift+Tab", "shift+Tab", "shift+Tab", "space"});
+    pause(500ms);
+    day.shot("invite-menu");
+    pressKeys(day.frame(), {"Down", "Return"});
+    day.expectCall("the colleague is invited from the menu", "sellerRoomInvitePeer",
+                   "[{" + miaIds + R"(, "peerId": 12}])");
+    day.shot("colleague-joined");
+}
+
+// A bill: the Bill button's dialog filled in and confirmed; the visitor declares it paid; the
+// seller opens it from the bills list and confirms the payment.
+void bill(Day& day, const Layout& layout) {
+    clickAt(day.frame(), layout.inputX(), layout.inputY());
+    pressKeys(day.frame(), {"shift+Tab", "shift+Tab", "space"});
+    auto dialog = waitWindow("^Bill$", 5000ms);
+    if (!check(dialog.has_value(), "the Bill button opens the new-bill dialog")) return;
+    typeText("Gift box");
+    pressKeys(*dialog, {"Tab"});
+    typeText("12.50");
+    pressKeys(*dialog, {"Tab"});
+    typeText("Three teas in a wooden box");
+    pressKeys(*dialog, {"Tab", "Down"});  // the second payment type
+    day.shot("new-bill");
+    pressKeys(*dialog, {"Tab", "space"});  // OK
+    day.expectCall("the bill is sent", "sellerBillNew",
+                   "[{" + miaIds + R"(, "price": 12.5, "paymentType": "paypal", )"
+                   R"("shortdescr": "Gift box", "descr": "Three teas in a wooden box"}])");
+    day.shot("bill-created");
+    day.command("claim " + mia + " 41 transfer 4711");
+    day.shot("bill-claimed");
+    clickAt(day.frame(), layout.billX(), layout.billY(), true);
+    auto view = waitWindow("^Bill$", 5000ms);
+    if (!check(view.has_value(), "the bill's row opens the bill")) return;
+    day.shot("bill-view");
+    const auto [width, height] = windowSize(*view);
+    clickAt(*view, width - 160, height - 22);  // "Confirm payment", left of "Close"
+    day.expectCall("the payment is confirmed", "sellerBillDone",
+                   R"([{"entId": 5, "billId": 41}])");
+    day.shot("bill-paid");
 }
 
 // A visitor at the other site, where no colleague is online: the room is taken at once; the
@@ -215,8 +273,11 @@ int main(int argc, char** argv) {
 
     visitorsArrive(day, layout);
     acceptWaiting(day, layout);
+    chat(day, layout);
+    inviteColleague(day, layout);
+    bill(day, layout);
     servedAtOnceAndLeaving(day);
-    connectionLostAndRestored(day, false);
+    connectionLostAndRestored(day, true);
     signOut(day, layout, "signed-out");
     check(day.running(), "the program still runs");
 
