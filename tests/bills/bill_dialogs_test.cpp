@@ -9,6 +9,7 @@
 #include "bills/bill_view.h"
 #include "bills/new_bill_dialog.h"
 #include "gui_test.h"
+#include "screen_shot.h"
 #include "signin/widgets.h"
 
 namespace qm {
@@ -80,6 +81,9 @@ TEST(NewBillDialog, OpensEmptyWithCreditCardSelectedEveryTime) {
             EXPECT_TRUE(formGrid(dialog)->IsColGrowable(1));
             // What the first round leaves behind must not reach the second.
             fill(w, "left over", "5", "text", 3);
+            if (round == 0) {
+                test::keepShot(dialog, "new-bill");
+            }
             click(*w.ok);
         });
         std::optional<NewBillInput> result = newBillDialog(nullptr);
@@ -246,6 +250,9 @@ TEST(BillView, RowsAndButtonsForEachStatusAndPaymentType) {
             wxFlexGridSizer* grid = formGrid(dialog);
             ASSERT_NE(grid, nullptr);
             EXPECT_FALSE(grid->IsColGrowable(0) || grid->IsColGrowable(1)) << c.name;
+            if (&c == &viewCases[1]) {
+                test::keepShot(dialog, "bill-view");
+            }
             click(*close);
         });
         EXPECT_FALSE(billViewDialog(nullptr, c.bill)) << c.name;

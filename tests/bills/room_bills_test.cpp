@@ -16,6 +16,7 @@
 #include "bills/bill_commands.h"
 #include "rooms/room_handlers.h"
 #include "rooms/room_page.h"
+#include "screen_shot.h"
 #include "shell_fixture.h"
 #include "signin/widgets.h"
 
@@ -397,19 +398,6 @@ TEST_F(RoomBills, OnlyTheActivationOfARowOfAKnownBillOpensTheView) {
 namespace qm::test {
 namespace {
 
-// Keeps a picture of `window` as it is on screen, in a PNG file.
-void saveShot(wxWindow& window, const std::string& file) {
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-    const wxRect r = window.GetScreenRect();
-    wxBitmap shot(r.width, r.height);
-    {
-        wxMemoryDC memory(shot);
-        wxScreenDC screen;
-        memory.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
-    }
-    EXPECT_TRUE(shot.SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG)) << file;
-}
-
 // A room with bills in each state, as the seller sees it; with QM_SHOT_DIR set, its picture is
 // kept there.
 TEST_F(RoomBills, ShowsEachStatusInItsColour) {
@@ -425,10 +413,7 @@ TEST_F(RoomBills, ShowsEachStatusInItsColour) {
     EXPECT_EQ(history().size(), 6u);
 
     frame().SetClientSize(760, 480);
-    frame().Raise();
-    pumpFor(std::chrono::milliseconds(500));
-    if (const char* dir = std::getenv("QM_SHOT_DIR"))
-        saveShot(frame(), std::string(dir) + "/room-bills.png");
+    keepShot(frame(), "room-bills");
 }
 
 }  // namespace
