@@ -1,17 +1,10 @@
 // The program: starts the local TLS relay, then the GUI with the main window, whose actions it
 // fills in with the features above the shell.
-#include "bills/bill_commands.h"
-#include "dispatch/process_note.h"
+#include "app/program_actions.h"
 #include "platform/platform.h"
-#include "rooms/room_accept.h"
 #include "session/engine_conn.h"
 #include "session/engine_init.h"
 #include "shell/main_window.h"
-#include "signin/io_fail.h"
-#include "signin/login.h"
-#include "signin/sign_button.h"
-#include "signin/sign_out.h"
-#include "signin/update_run.h"
 
 #include <wx/app.h>
 #include <wx/init.h>
@@ -24,21 +17,6 @@
 
 namespace qm {
 namespace {
-
-// What the shell starts: sign-in and updates, rooms, bills, the notification dispatch.
-GuiActions programActions() {
-    GuiActions actions;
-    actions.offerSignIn = offerSignIn;
-    actions.loginDialog = loginDialog;
-    actions.signOut = signOut;
-    actions.onIOFail = onIOFail;
-    actions.runUpdateCheck = runUpdateCheck;
-    actions.acceptRoom = acceptRoom;
-    actions.newBillCommand = newBillCommand;
-    actions.openBillHandler = openBillHandler;
-    actions.processNote = processNote;
-    return actions;
-}
 
 class QuillmereApp : public wxApp {
 public:
