@@ -10,3 +10,12 @@ if(QM_GUI)
   target_compile_definitions(dispatch_tests PRIVATE
     QM_SOURCE_RESOURCES="${CMAKE_SOURCE_DIR}/resources")
 endif()
+if(QM_GUI)
+  # The window driven by notifications, under Xvfb; once through a real XMPP server (Prosody)
+  # with the played service, which reports the calls the reactions send.
+  qm_add_gui_test(dispatch_gui_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dispatch_window.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/notes_gui_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/served_gui_test.cpp
+    LIBS gui_test_main program_actions prosody_harness relay)
+endif()
