@@ -7,7 +7,8 @@
 // announcing the program's own version, so the update check finds nothing to offer and no box
 // comes before the window. The time is taken from just before the process is started to the
 // X server's MapNotify of its top-level window titled "QuillMere" (watched on the root window);
-// the resident set size is read half a second later. The two alternate in the order ABBA, so a
+// the resident set size (all of it, and the process's own anonymous part, which leaves out the
+// shared libraries' pages) is read two seconds later, once the first drawing has settled. The two alternate in the order ABBA, so a
 // drift of the machine's load falls on both alike. RUNS (default 15) is the number of runs of each.
 
 #include <X11/Xlib.h>
@@ -46,6 +47,7 @@ namespace {
 struct Sample {
     double startMs;
     double rssMb;
+    double anonMb;  // the resident pages of the process's own: heap and anonymous mappings
 };
 
 bool isMainWindow(Display* display, Window window) {
@@ -70,10 +72,11 @@ bool waitMapped(Display* display, std::chrono::milliseconds limit) {
     return false;
 }
 
-double rssMb(pid_t pid) {
+// One size line of /proc/PID/status ("VmRSS", "RssAnon"), in MB.
+double statusMb(pid_t pid, const std::string& key) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1)) / 1024.0;
     return 0;
 }
 
@@ -107,27 +110,30 @@ std::optional<Sample> runOnce(Display* display, const std::string& program, cons
     std::optional<Sample> sample;
     if (waitMapped(display, 20s)) {
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        std::this_thread::sleep_for(500ms);
-        sample = Sample{ms, rssMb(pid)};
+        // Drawing the window first maps the GL renderer and font caches; the size is read once
+        // that has settled.
+        std::this_thread::sleep_for(2000ms);
+        sample = Sample{ms, statusMb(pid, "VmRSS"), statusMb(pid, "RssAnon")};
     }
     stop(pid);
     return sample;
 }
 
 struct Summary {
-    double median, mean, stdev, min, max, rss;
+    double median, mean, stdev, min, max, rss, anon;
 };
 
 Summary summarise(std::vector<Sample> s) {
-    std::vector<double> ms, rss;
-    for (auto& x : s) ms.push_back(x.startMs), rss.push_back(x.rssMb);
+    std::vector<double> ms, rss, anon;
+    for (auto& x : s) ms.push_back(x.startMs), rss.push_back(x.rssMb), anon.push_back(x.anonMb);
     std::sort(ms.begin(), ms.end());
     std::sort(rss.begin(), rss.end());
+    std::sort(anon.begin(), anon.end());
     const double mean = std::accumulate(ms.begin(), ms.end(), 0.0) / ms.size();
     double var = 0;
     for (double x : ms) var += (x - mean) * (x - mean);
     return {ms[ms.size() / 2], mean, std::sqrt(var / ms.size()), ms.front(), ms.back(),
-            rss[rss.size() / 2]};
+            rss[rss.size() / 2], anon[anon.size() / 2]};
 }
 
 unsigned short freePort() {
@@ -192,12 +198,12 @@ int main(int argc, char** argv) {
 
     const char* names[2] = {"program", "bare frame"};
     Summary sums[2] = {summarise(samples[0]), summarise(samples[1])};
-    std::printf("%-11s %5s %9s %9s %8s %8s %8s %9s\n", "", "runs", "median", "mean", "stdev",
-                "min", "max", "RSS");
+    std::printf("%-11s %5s %9s %9s %8s %8s %8s %9s %9s\n", "", "runs", "median", "mean", "stdev",
+                "min", "max", "RSS", "RssAnon");
     for (int k = 0; k < 2; ++k)
-        std::printf("%-11s %5zu %7.1fms %7.1fms %6.1fms %6.1fms %6.1fms %6.1fMB\n", names[k],
-                    samples[k].size(), sums[k].median, sums[k].mean, sums[k].stdev, sums[k].min,
-                    sums[k].max, sums[k].rss);
+        std::printf("%-11s %5zu %7.1fms %7.1fms %6.1fms %6.1fms %6.1fms %6.1fMB %6.1fMB\n",
+                    names[k], samples[k].size(), sums[k].median, sums[k].mean, sums[k].stdev,
+                    sums[k].min, sums[k].max, sums[k].rss, sums[k].anon);
     std::printf("program / bare frame: start-up %.2f (medians), RSS %.2f\n",
                 sums[0].median / sums[1].median, sums[0].rss / sums[1].rss);
     return 0;
