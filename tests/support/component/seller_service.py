@@ -378,7 +378,7 @@ class Demo:
             cat = self.random.choice(categories)[-1][0]
             self.next_cli += 1
             cli = self.next_cli
-            name = "%s@visitor" % self.random.choice(NAMES)
+            name = "%s@visitor" % NAMES[cli % len(NAMES)]
             s.command("arrive", "%d %d %d %s" % (ent, cat, cli, name))
             self.later(self.random.uniform(2, 5), lambda: self.ask(ent, cat, cli))
         self.later(self.random.uniform(10, 20), self.arrival)
