@@ -5,7 +5,7 @@ if(QM_GUI)
             ${CMAKE_CURRENT_LIST_DIR}/update_check_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/signin_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/sign_out_test.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/update_exit_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/exit_in_loop_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/http_server.cpp
     LIBS gui_test_main main_window_fixture signin dispatch)
 endif()

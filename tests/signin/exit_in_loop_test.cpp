@@ -3,6 +3,7 @@
 #include "http_server.h"
 #include "platform/platform.h"
 #include "signin/update_run.h"
+#include "widgets.h"
 
 #include <unistd.h>
 #include <wx/app.h>
@@ -112,6 +113,29 @@ TEST_F(ExitDuringDownload, CancelsTheDownloadStartsNothingAndEndsTheProgramAfter
         EXPECT_TRUE(pumpUntil([&] { return !frameAlive() && !icon; }));
         EXPECT_TRUE(effects.empty()) << effects.front();
     }
+}
+
+// Exit picked while the login dialog is open: the login accepted afterwards signs nothing in, and
+// the program ends once the dialog and the menu command that opened it are over.
+using ExitDuringLogin = SignedInWindowTest;
+
+TEST_F(ExitDuringLogin, TheAcceptedLoginSignsNothingInAndTheProgramEnds) {
+    wxWeakRef<wxTaskBarIcon> icon(gui().trayIcon);
+    bool aliveInDialog = false;
+    driveNextDialog([&](wxDialog& dialog) {
+        pickMenuItem(*frame().trayMenu().menu, frame().trayMenu().exitId);
+        aliveInDialog = frameAlive() && dialog.IsModal();
+        const auto entries = widgetsOf<wxTextCtrl>(dialog);
+        ASSERT_EQ(entries.size(), 2u);
+        entries[0]->SetValue("anna");
+        entries[1]->SetValue("secret");
+        click(*buttonWithId(dialog, wxID_OK));
+    });
+    pickMenuItem(*frame().trayMenu().menu, frame().trayMenu().signInOutId);
+    EXPECT_TRUE(aliveInDialog);
+    ASSERT_TRUE(frameAlive());
+    EXPECT_FALSE(conn().connThread);
+    EXPECT_TRUE(pumpUntil([&] { return !frameAlive() && !icon; }));
 }
 
 }  // namespace
