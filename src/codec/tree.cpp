@@ -8,9 +8,38 @@ namespace {
 
 constexpr std::string_view replacementChar = "\xEF\xBF\xBD";  // U+FFFD
 
+// The length of the well-formed UTF-8 sequence at the start of `s` (not empty, first byte 0x80 or
+// above), or minus the length of its ill-formed part: the longest start of a well-formed sequence
+// there, at least one byte, which is replaced by one U+FFFD as decoders commonly do.
+int sequenceLength(std::string_view s) {
+    const auto lead = static_cast<unsigned char>(s[0]);
+    int length;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;         // shorter forms are overlong
+        if (lead == 0xED) high = 0x9F;        // ED A0..BF would be a surrogate
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;         // overlong
+        if (lead == 0xF4) high = 0x8F;        // above U+10FFFF
+    } else {
+        return -1;  // a continuation byte, an overlong lead (C0, C1) or F5..FF
+    }
+    for (int i = 1; i < length; ++i) {
+        if (static_cast<size_t>(i) >= s.size()) return -i;
+        const auto b = static_cast<unsigned char>(s[static_cast<size_t>(i)]);
+        if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF)) return -i;
+    }
+    return length;
+}
+
 // Writes a text with the given escapes. Characters that XML 1.0 cannot carry (C0 controls other
-// than tab, line feed and carriage return; U+FFFE; U+FFFF) are written as U+FFFD: one of them in
-// a chat line would otherwise make the whole stream ill-formed and the server would drop it.
+// than tab, line feed and carriage return; U+FFFE; U+FFFF) and each ill-formed UTF-8 sequence are
+// written as U+FFFD: one of them in a chat line would otherwise make the whole stream ill-formed
+// and the server would drop it.
 template <bool attribute>
 void writeEscaped(std::string& out, std::string_view s) {
     size_t plain = 0;  // start of the run of characters not yet written
@@ -40,19 +69,27 @@ void writeEscaped(std::string& out, std::string_view s) {
             case '\n':
             case '\r':
                 continue;
-            case 0xEF:
+            default:
+                if (c < 0x20) {
+                    with = replacementChar;
+                    break;
+                }
+                if (c < 0x80) continue;
+                const int length = sequenceLength(s.substr(i));
+                if (length < 0) {
+                    with = replacementChar;
+                    width = static_cast<size_t>(-length);
+                    break;
+                }
                 // U+FFFE and U+FFFF are EF BF BE and EF BF BF.
-                if (i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBF &&
+                if (length == 3 && c == 0xEF && static_cast<unsigned char>(s[i + 1]) == 0xBF &&
                     (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xBE) {
                     with = replacementChar;
                     width = 3;
                     break;
                 }
+                i += static_cast<size_t>(length) - 1;
                 continue;
-            default:
-                if (c >= 0x20) continue;
-                with = replacementChar;
-                break;
         }
         out.append(s, plain, i - plain);
         out += with;

@@ -50,13 +50,48 @@ TEST(PrintTree, ReplacesCharactersXmlCannotCarry) {
         {"\x01\x08\x0B\x0C\x0E\x1F", fffd + fffd + fffd + fffd + fffd + fffd},
         {"x\xEF\xBF\xBEy\xEF\xBF\xBFz", "x" + fffd + "y" + fffd + "z"},
         {"<\x07>", "&lt;" + fffd + "&gt;"},
-        {"\xEF\xBF", "\xEF\xBF"},  // a cut sequence at the end is not read past
+        {"\xEF\xBF", fffd},  // a cut sequence at the end is not read past
     };
     for (const auto& c : cases) {
         EXPECT_EQ(printTree(mkText(c.raw)), c.printed) << testing::PrintToString(c.raw);
     }
     EXPECT_EQ(printTree(mkElement("a", {{"v", "\x1B[31m'"}}, {})),
               "<a v=\"" + fffd + "[31m&apos;\"/>");
+}
+
+// Bytes that are not UTF-8 would make the server end the stream just the same: each ill-formed
+// part (the longest start of a well-formed sequence, at least one byte) becomes one U+FFFD, and
+// the characters around it pass unchanged.
+TEST(PrintTree, ReplacesIllFormedUtf8) {
+    const std::string r = "\xEF\xBF\xBD";
+    struct Case {
+        std::string raw;
+        std::string printed;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a\xFF" "b", "a" + r + "b", "a byte no sequence starts with"},
+        {"\xFE\xC0\xC1\xF5\xF8\xFC", r + r + r + r + r + r, "bytes that can never start a sequence"},
+        {"\x80\xBF", r + r, "continuation bytes without a lead"},
+        {"\xED\xA0\x80", r + r + r, "an encoded surrogate"},
+        {"\xED\xBF\xBF", r + r + r, "the last surrogate"},
+        {"\xC0\x80", r + r, "overlong NUL"},
+        {"\xE0\x80\xAF", r + r + r, "overlong slash in three bytes"},
+        {"\xF0\x8F\xBF\xBF", r + r + r + r, "overlong U+FFFF in four bytes"},
+        {"\xF4\x90\x80\x80", r + r + r + r, "U+110000, above the last code"},
+        {"\xF8\x88\x80\x80\x80", r + r + r + r + r, "five-byte form"},
+        {"\xE2\x82" "x", r + "x", "a cut sequence is one replacement"},
+        {"\xF0\x9F\x98", r, "a cut four-byte sequence at the end"},
+        {"\xC3\xA9\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
+         "\xC3\xA9\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
+         "the well-formed neighbours of each bound pass"},
+        {"\xE2\x82\xAC\xFF&", "\xE2\x82\xAC" + r + "&amp;", "escapes after a replacement"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(printTree(mkText(c.raw)), c.printed) << c.why;
+        EXPECT_EQ(printTree(mkElement("a", {{"v", c.raw}}, {})), "<a v=\"" + c.printed + "\"/>")
+            << c.why;
+    }
 }
 
 TEST(StreamHeader, OpensTheClientStream) {
