@@ -10,10 +10,92 @@ namespace qm {
 
 namespace {
 
-// A partial token this large has the parser rescan it on every feed; past it, bytes are
-// collected until the token has grown by a quarter before the parser sees them again, so a
-// hostile endless tag costs linear time, not quadratic.
+// The XML parser rescans an unfinished token from its start on every feed. Once one has grown
+// this large, new bytes are held back and only they are scanned for the token's end; the parser
+// sees them when the token is complete, so a hostile endless tag costs linear time, not quadratic.
 constexpr size_t largeToken = 64u << 10;
+
+// Follows the XML tokens of a byte stream far enough to tell where the token it was started on
+// ends: a start or end tag (quoted values may hold '>'), a comment, a CDATA section, an
+// instruction, a reference; anything else (character data) ends at once.
+class TokenEnd {
+  public:
+    void restart() { in_ = In::Between; }
+
+    // True when a token ended within these bytes; then the scanner is spent until restarted.
+    bool scan(std::string_view bytes) {
+        for (const char c : bytes) {
+            if (step(c)) return true;
+        }
+        return false;
+    }
+
+  private:
+    enum class In {
+        Between, Open, Tag, Quoted, Bang, BangDash, Comment, CommentDash, CommentDashes,
+        CdataHead, Cdata, CdataBracket, CdataBrackets, Instruction, InstructionQuestion, Reference
+    };
+    In in_ = In::Between;
+    char quote_ = 0;
+
+    // True when `c` is the last byte of the token.
+    bool step(char c) {
+        switch (in_) {
+            case In::Between:
+                if (c == '<') return in_ = In::Open, false;
+                if (c == '&') return in_ = In::Reference, false;
+                return true;
+            case In::Open:
+                in_ = c == '!' ? In::Bang : c == '?' ? In::Instruction : In::Tag;
+                return in_ == In::Tag && c == '>';
+            case In::Tag:
+                if (c == '\'' || c == '"') return quote_ = c, in_ = In::Quoted, false;
+                return c == '>';
+            case In::Quoted:
+                if (c == quote_) in_ = In::Tag;
+                return false;
+            case In::Bang:
+                if (c == '-') return in_ = In::BangDash, false;
+                if (c == '[') return in_ = In::CdataHead, false;
+                in_ = In::Tag;  // a declaration: the parser refuses it once it sees the end
+                return c == '>';
+            case In::BangDash:
+                if (c == '-') return in_ = In::Comment, false;
+                return true;  // ill-formed: let the parser say so
+            case In::Comment:
+                if (c == '-') in_ = In::CommentDash;
+                return false;
+            case In::CommentDash:
+                in_ = c == '-' ? In::CommentDashes : In::Comment;
+                return false;
+            case In::CommentDashes:
+                return c == '>' || c != '-';  // "--" not before '>' is ill-formed
+            case In::CdataHead:
+                if (c == '[') in_ = In::Cdata;
+                return c == '>';
+            case In::Cdata:
+                if (c == ']') in_ = In::CdataBracket;
+                return false;
+            case In::CdataBracket:
+                in_ = c == ']' ? In::CdataBrackets : In::Cdata;
+                return false;
+            case In::CdataBrackets:
+                if (c == '>') return true;
+                if (c != ']') in_ = In::Cdata;
+                return false;
+            case In::Instruction:
+                if (c == '?') in_ = In::InstructionQuestion;
+                return false;
+            case In::InstructionQuestion:
+                if (c == '>') return true;
+                if (c != '?') in_ = In::Instruction;
+                return false;
+            case In::Reference:
+                return c == ';' || c == '<' || c == '&' || static_cast<unsigned char>(c) <= ' ';
+        }
+        return true;
+    }
+};
 
 // Past this many children the staging list of an element is not kept for reuse.
 constexpr size_t largeChildList = 4096;
@@ -45,7 +127,20 @@ struct StreamParser::State {
     long long fed = 0;        // bytes given to feed()
     long long mark = 0;       // start of the current stanza, or of what follows the last event
     long long lastEvent = 0;  // where the parser last reported something
-    std::string held;         // bytes collected while a large token is pending
+
+    // While the parser holds a large unfinished token: the bytes held back from it, where that
+    // token starts, and the scanner looking for its end in the held bytes.
+    bool holding = false;
+    std::string held;
+    long long tokenStart = -1;
+    TokenEnd tokenEnd;
+    // The parser did not finish the token where the scanner saw it end (input the scanner does
+    // not follow): bytes are then held until the token has grown by a quarter, as a fallback that
+    // still keeps the cost linear.
+    bool misread = false;
+
+    void watchLargeToken();
+    void feedHeld();
 
     void end(StreamEvent event) {
         if (terminal) return;
@@ -244,21 +339,45 @@ void StreamParser::State::parse(const char* data, size_t size) {
     }
 }
 
+// After each parse: when the parser is left holding a large unfinished token, starts holding
+// bytes back and scans the token once to know where in it the input stands.
+void StreamParser::State::watchLargeToken() {
+    holding = false;
+    if (terminal || fed - lastEvent <= static_cast<long long>(largeToken)) return;
+    const long long start = XML_GetCurrentByteIndex(parser);
+    const long long unfinished = fed - start;
+    if (start < 0 || unfinished <= static_cast<long long>(largeToken)) return;
+    int offset = 0, size = 0;
+    const char* context = XML_GetInputContext(parser, &offset, &size);
+    if (!context || size - offset != unfinished) return;  // not knowable: feed as it comes
+    misread = start == tokenStart;
+    tokenStart = start;
+    holding = true;
+    tokenEnd.restart();
+    if (!misread) tokenEnd.scan({context + offset, static_cast<size_t>(unfinished)});
+}
+
+void StreamParser::State::feedHeld() {
+    std::string bytes;
+    bytes.swap(held);
+    parse(bytes.data(), bytes.size());
+    bytes = std::string();
+    watchLargeToken();
+}
+
 void StreamParser::feed(const char* data, size_t size) {
     State& s = *s_;
     if (s.terminal || size == 0) return;
-    const long long pending = s.fed - s.lastEvent;
     s.fed += static_cast<long long>(size);
-    if (pending < static_cast<long long>(largeToken) && s.held.empty()) {
+    if (!s.holding) {
         s.parse(data, size);
+        s.watchLargeToken();
     } else {
         s.held.append(data, size);
-        if (static_cast<long long>(s.held.size()) < pending / 4) {
-            s.checkSize();
-            return;
-        }
-        s.parse(s.held.data(), s.held.size());
-        std::string().swap(s.held);
+        const bool ready = s.misread
+                               ? static_cast<long long>(s.held.size()) * 4 >= s.fed - s.tokenStart
+                               : s.tokenEnd.scan({data, size});
+        if (ready) s.feedHeld();
     }
     s.checkSize();
 }

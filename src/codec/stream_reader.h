@@ -20,10 +20,10 @@
 // deeper than 256, one stanza over 16 MiB (bytes since its start tag), and the input ending before
 // the stream element has been closed (including when no stream id ever arrived).
 //
-// One exception to "ready as soon as its last byte has been fed": while a single token (a start
-// tag, a comment) has grown past 64 KiB unfinished, new bytes are collected until the token has
-// grown by a quarter before the XML parser sees them, since that parser rescans an unfinished token
-// on every feed. A stanza ending in such a token may wait for the next bytes or finish().
+// A single token (a start tag, a comment) that has grown past 64 KiB unfinished is not given to the
+// XML parser piece by piece, since that parser rescans an unfinished token on every feed: only the
+// new bytes are scanned for its end, and the parser gets them once it is there. A stanza is still
+// ready as soon as its last byte has been fed.
 //
 // Inside a stanza, adjacent character data (split by the reader at references, CDATA sections or
 // buffer ends) is one text node; white space is kept as text. Comments and processing instructions

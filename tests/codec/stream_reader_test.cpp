@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <random>
 #include <stdexcept>
 
@@ -269,6 +270,103 @@ TEST(StreamReader, LargeStanzasBelowTheBoundAreRead) {
     EXPECT_EQ(std::get<Tree>(events[1]), mkTextElement("m", text));
     EXPECT_EQ(std::get<Tree>(events[2]), element("m", {{"a", value}}));
     EXPECT_EQ(events[4], StreamEvent(StreamEnd{}));
+}
+
+std::string repeated(const std::string& piece, size_t times) {
+    std::string s;
+    for (size_t i = 0; i < times; ++i) s += piece;
+    return s;
+}
+
+// Feeds `bytes` in `chunk`-byte pieces and checks after each piece that exactly the stanzas whose
+// last byte has been fed are out. `stanzaEnds` are the offsets just past each stanza.
+void expectEachStanzaOutOnTime(const std::string& bytes, const std::vector<size_t>& stanzaEnds,
+                               size_t chunk, const std::string& why) {
+    StreamParser parser;
+    size_t out = 0;
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t n = std::min(chunk, bytes.size() - at);
+        parser.feed(bytes.data() + at, n);
+        at += n;
+        while (auto event = parser.next()) {
+            ASSERT_FALSE(std::holds_alternative<Failure>(*event))
+                << why << ": " << std::get<Failure>(*event).text;
+            if (std::holds_alternative<Tree>(*event)) ++out;
+        }
+        const auto due = static_cast<size_t>(
+            std::count_if(stanzaEnds.begin(), stanzaEnds.end(), [&](size_t end) { return end <= at; }));
+        ASSERT_EQ(out, due) << why << ", after " << at << " of " << bytes.size() << " bytes";
+    }
+}
+
+// A token past 64 KiB is held back from the XML parser until its end has arrived, and no longer:
+// what follows it, and the stanza it ends, must not wait for more input.
+TEST(StreamReader, StanzasAfterALargeTokenAreNotHeldBack) {
+    const std::string small = "<message><body>hi</body></message>";
+    const std::string big(200 << 10, 'v');
+    struct Case {
+        const char* why;
+        std::vector<std::string> stanzas;  // sent back to back after the opening
+    };
+    const Case cases[] = {
+        {"a 200 KiB start tag, then a small stanza",
+         {"<message from='x' a='" + big + "'><body>hi</body></message>", small}},
+        {"a 70 KB attribute ends its own stanza", {"<m><x a='" + std::string(70000, 'v') + "'/></m>"}},
+        {"quoted '>' and the other quote inside the value",
+         {"<m a=\"" + std::string(100000, '>') + "'\" b='\"" + std::string(100000, '>') + "'/>", small}},
+        {"a long element name and end tag",
+         {"<" + std::string(70000, 'n') + "></" + std::string(70000, 'n') + ">", small}},
+        {"a long comment", {"<m><!--" + repeated("-x", 50000) + "--></m>", small}},
+        {"a long instruction", {"<m><?pi " + std::string(100000, '?') + " ?></m>", small}},
+        {"a long CDATA section",
+         {"<m><![CDATA[" + std::string(100000, ']').replace(0, 1, "x") + "x]]></m>", small}},
+        {"a long text", {"<m>" + big + "</m>", small}},
+        {"long white space between stanzas", {small, std::string(100000, ' ') + small}},
+        {"large tokens back to back",
+         {"<a x='" + big + "'/>", "<b y='" + big + "'/>", "<!-- " + big + " --><c/>", small}},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = opening;
+        std::vector<size_t> ends;
+        for (const std::string& stanza : c.stanzas) {
+            bytes += stanza;
+            ends.push_back(bytes.size());
+        }
+        for (const size_t chunk : {size_t(4096), size_t(1000), size_t(65536)}) {
+            expectEachStanzaOutOnTime(bytes, ends, chunk, c.why);
+        }
+    }
+}
+
+// The thread's own processor time for one call.
+template <class F>
+double cpuSeconds(F&& run) {
+    timespec from{}, to{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &from);
+    run();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &to);
+    return double(to.tv_sec - from.tv_sec) + double(to.tv_nsec - from.tv_nsec) * 1e-9;
+}
+
+// One unfinished token costs time in proportion to its length, fed in 4 KiB pieces: sixteen times
+// the length costs about sixteen times as much (a parser rescanning it on every piece would take
+// 256 times as long).
+TEST(StreamReader, ALongTokenCostsLinearTime) {
+    auto readToken = [](size_t length) {
+        const std::string bytes = opening + "<m a='" + std::string(length, 'v') + "'/>";
+        StreamParser parser;
+        for (size_t at = 0; at < bytes.size(); at += 4096)
+            parser.feed(bytes.data() + at, std::min<size_t>(4096, bytes.size() - at));
+        size_t stanzas = 0;
+        while (auto event = parser.next()) stanzas += std::holds_alternative<Tree>(*event);
+        EXPECT_EQ(stanzas, 1u);
+    };
+    const size_t small = 1 << 20, large = maxStanzaBytes - 64;
+    double smallTime = 1e9, largeTime = 1e9;
+    for (int i = 0; i < 5; ++i) smallTime = std::min(smallTime, cpuSeconds([&] { readToken(small); }));
+    for (int i = 0; i < 2; ++i) largeTime = std::min(largeTime, cpuSeconds([&] { readToken(large); }));
+    // Generous against noise, far below the quadratic ratio.
+    EXPECT_LT(largeTime, 64 * smallTime) << "1 MiB: " << smallTime << " s, 16 MiB: " << largeTime << " s";
 }
 
 TEST(StreamReader, StanzaContentIsKeptAsRead) {
