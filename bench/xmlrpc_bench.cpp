@@ -1,6 +1,7 @@
 // Decoding: a stream of notification stanzas, fed in 4 KiB chunks through the stream reader and
 // decoded into seller events, next to the bare XML parser with empty handlers on the same bytes.
-// Encoding: a "sellerMessage" call with its struct, rendered and printed as the iq the writer sends.
+// Encoding: a "sellerMessage" call with its struct, from rpcCall to the bytes the writer hands to
+// the socket, next to the same iq printed through the element tree.
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +12,9 @@
 #include "raw_expat.h"
 #include "codec/tree.h"
 #include "codec/xmlrpc_render.h"
+#include "session/engine_conn.h"
 #include "session/notification_decode.h"
+#include "session/request_text.h"
 
 namespace {
 
@@ -119,19 +122,24 @@ const qm::MethodCall& sellerMessage() {
     return call;
 }
 
-// What the writer sends: the call printed straight into its iq text.
-void sellerMessageIntoIq(benchmark::State& state) {
+// The product's path for a call: rpcCall queues it with its reply handler, the writer takes it
+// from the queue and prints it into the bytes it hands to the socket.
+void sellerMessageFromRpcCallToSocketBytes(benchmark::State& state) {
     const qm::MethodCall& call = sellerMessage();
-    size_t id = 0;
+    qm::EngineConn conn;
     for (auto _ : state) {
-        std::string text = qm::printCallIq(std::to_string(++id), "chat.example.net", call);
-        benchmark::DoNotOptimize(text);
+        qm::rpcCall(conn, call, [](std::int32_t, std::optional<qm::Value>, std::optional<qm::Value>) {});
+        auto request = conn.connRequests.tryPop();
+        std::string bytes = qm::requestText(*request, "chat.example.net");
+        benchmark::DoNotOptimize(bytes);
+        conn.connPending.clear();  // as if the reply had come
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
-BENCHMARK(sellerMessageIntoIq);
+BENCHMARK(sellerMessageFromRpcCallToSocketBytes);
 
-// The same text through the element tree: renderCall, the iq builders and printTree.
+// The same text through the element tree (renderCall, the iq builders and printTree), the
+// reference the writer's printer is checked against.
 void sellerMessageThroughTheTree(benchmark::State& state) {
     const qm::MethodCall& call = sellerMessage();
     size_t id = 0;

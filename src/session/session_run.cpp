@@ -6,8 +6,8 @@
 
 #include "codec/auth_stanzas.h"
 #include "codec/stream_reader.h"
-#include "codec/xmlrpc_render.h"
 #include "session/engine_dispatch.h"
+#include "session/request_text.h"
 #include "session/session_socket.h"
 
 namespace qm {
@@ -70,23 +70,14 @@ void logIn(SessionSocket& socket, StreamReader& reader, std::string& ahead, cons
     socket.sendRaw(printTree(priorityPresence(5)), stop);
 }
 
-Tree callStanza(const SendCall& request, const std::string& component) {
-    return mkIq(request.id, "set", component,
-                {mkElement("query", {{"xmlns", "jabber:iq:rpc"}}, {renderCall(request.call)})});
-}
-
 // Sends the queued requests in order until stopped. A write error shuts the socket down, so the
 // reader ends too and the session ends as a lost connection instead of hanging.
 void writerLoop(EngineConn& conn, SessionSocket& socket, const std::string& component,
                 std::stop_token stop) {
     try {
         StopSignal signal(stop);
-        while (auto request = conn.connRequests.pop(stop)) {
-            if (auto* call = std::get_if<SendCall>(&*request))
-                socket.sendRaw(printTree(callStanza(*call, component)), signal);
-            else
-                socket.sendRaw(" \n", signal);
-        }
+        while (auto request = conn.connRequests.pop(stop))
+            socket.sendRaw(requestText(*request, component), signal);
     } catch (const std::exception& e) {
         if (!stop.stop_requested()) {
             debugLog(std::string("writer ended: ") + e.what());

@@ -4,6 +4,7 @@ qm_add_test(engine_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/engine_conn_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine_dispatch_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/request_text_test.cpp
   LIBS session
   LABELS threads)
 
