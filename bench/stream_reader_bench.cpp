@@ -1,4 +1,4 @@
-// The stream reader turning a stream of notifications into trees, next to the bare XML parser
+// The stream reader turning a stream of notifications into stanzas, next to the bare XML parser
 // with empty handlers on the same bytes in the same 4 KiB pieces.
 
 #include <benchmark/benchmark.h>
@@ -44,7 +44,7 @@ const std::string& notifications() {
     return stream;
 }
 
-void streamReaderIntoTrees(benchmark::State& state) {
+void streamReaderIntoStanzas(benchmark::State& state) {
     const std::string& bytes = notifications();
     for (auto _ : state) {
         qm::StreamParser parser;
@@ -53,7 +53,7 @@ void streamReaderIntoTrees(benchmark::State& state) {
             parser.feed(bytes.data() + at, std::min(chunk, bytes.size() - at));
             while (auto event = parser.next()) {
                 if (std::holds_alternative<qm::Failure>(*event)) state.SkipWithError("failed");
-                if (!std::holds_alternative<qm::Tree>(*event)) break;
+                if (!std::holds_alternative<qm::Stanza>(*event)) break;
                 benchmark::DoNotOptimize(*event);
                 ++stanzas;
             }
@@ -62,7 +62,7 @@ void streamReaderIntoTrees(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
-BENCHMARK(streamReaderIntoTrees)->Unit(benchmark::kMillisecond);
+BENCHMARK(streamReaderIntoStanzas)->Unit(benchmark::kMillisecond);
 
 void rawExpat(benchmark::State& state) {
     const std::string& bytes = notifications();

@@ -5,6 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <variant>
 
@@ -15,6 +19,22 @@
 #include "session/engine_conn.h"
 #include "session/notification_decode.h"
 #include "session/request_text.h"
+
+// Every heap allocation of the program is counted, so the decoding benchmark can report how many
+// one notification costs.
+namespace {
+std::atomic<std::uint64_t> allocations{0};
+}  // namespace
+
+// None is inlined, so the compiler does not take the malloc() and free() inside them for a
+// mismatch with new and delete.
+[[gnu::noinline]] void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -75,6 +95,7 @@ const Notifications& notifications() {
 void notificationsIntoEvents(benchmark::State& state) {
     const Notifications& input = notifications();
     const std::string& bytes = input.bytes;
+    const std::uint64_t allocatedBefore = allocations.load();
     for (auto _ : state) {
         qm::StreamParser parser;
         size_t events = 0;
@@ -82,12 +103,12 @@ void notificationsIntoEvents(benchmark::State& state) {
             parser.feed(bytes.data() + at, std::min(chunk, bytes.size() - at));
             while (auto item = parser.next()) {
                 if (std::holds_alternative<qm::StreamOpened>(*item)) continue;
-                auto* stanza = std::get_if<qm::Tree>(&*item);
+                auto* stanza = std::get_if<qm::Stanza>(&*item);
                 if (!stanza) {
                     state.SkipWithError("the stream failed");
                     break;
                 }
-                auto event = qm::decodeMessage(*stanza, ns);
+                auto event = qm::decodeMessage(stanza->top(), ns);
                 if (!event) state.SkipWithError(event.error().c_str());
                 benchmark::DoNotOptimize(event);
                 ++events;
@@ -95,6 +116,9 @@ void notificationsIntoEvents(benchmark::State& state) {
         }
         if (events != input.count) state.SkipWithError("notifications lost");
     }
+    state.counters["allocs_per_notification"] =
+        static_cast<double>(allocations.load() - allocatedBefore) /
+        static_cast<double>(state.iterations() * input.count);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * input.count));
 }

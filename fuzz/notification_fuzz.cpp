@@ -20,7 +20,7 @@ void check(bool ok) {
     if (!ok) std::abort();
 }
 
-void readCall(const qm::Tree& e) {
+void readCall(qm::StanzaNode e) {
     auto call = qm::parseCall(e);
     if (!call) return;
     std::string direct;
@@ -30,16 +30,16 @@ void readCall(const qm::Tree& e) {
     (void)qm::decodeNotification(*call);
 }
 
-void readStanza(const qm::Tree& stanza) {
+void readStanza(qm::StanzaNode stanza) {
     (void)qm::decodeMessage(stanza, ns);
-    if (const qm::Tree* response = qm::replyResponse(stanza)) {
+    if (const auto response = qm::replyResponse(stanza)) {
         auto parsed = qm::parseResponse(*response);
         if (parsed) check(!qm::printTree(qm::renderResponse(*parsed)).empty());
     }
     // A call anywhere one level down, whatever wraps it.
-    for (const qm::Tree& child : stanza.children) {
+    for (const qm::StanzaNode child : stanza.children()) {
         readCall(child);
-        for (const qm::Tree& grandchild : child.children) readCall(grandchild);
+        for (const qm::StanzaNode grandchild : child.children()) readCall(grandchild);
     }
 }
 
@@ -52,9 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     parser.finish();
     while (auto event = parser.next()) {
         if (std::holds_alternative<qm::StreamOpened>(*event)) continue;
-        const auto* stanza = std::get_if<qm::Tree>(&*event);
+        const auto* stanza = std::get_if<qm::Stanza>(&*event);
         if (!stanza) break;
-        readStanza(*stanza);
+        readStanza(stanza->top());
     }
     return 0;
 }

@@ -15,7 +15,7 @@ std::vector<qm::StreamEvent> read(const char* data, size_t size, uint8_t seed) {
     auto take = [&] {
         // next() repeats the terminal event, so stop after taking it once.
         while (events.empty() || std::holds_alternative<qm::StreamOpened>(events.back()) ||
-               std::holds_alternative<qm::Tree>(events.back())) {
+               std::holds_alternative<qm::Stanza>(events.back())) {
             auto event = parser.next();
             if (!event) return;
             events.push_back(std::move(*event));
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto whole = read(bytes, size - 1, 0);
     if (chunked != whole) std::abort();
     for (const auto& event : chunked) {
-        if (const auto* stanza = std::get_if<qm::Tree>(&event)) (void)qm::printTree(*stanza);
+        if (const auto* stanza = std::get_if<qm::Stanza>(&event)) (void)qm::printTree(qm::treeOf(*stanza));
     }
     return 0;
 }

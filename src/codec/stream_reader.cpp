@@ -97,9 +97,6 @@ class TokenEnd {
     }
 };
 
-// Past this many children the staging list of an element is not kept for reuse.
-constexpr size_t largeChildList = 4096;
-
 enum class Phase { BeforeStream, InStream, Terminal };
 
 }  // namespace
@@ -112,21 +109,11 @@ struct StreamParser::State {
 
     int depth = 0;             // open elements, the stream element included
     bool inOurStream = false;  // depth 1 is the stream element whose id was taken
-    // The stanza being built: its open elements, outermost first, each with where its children
-    // start in `children`, which holds the finished children of all open elements in order.
-    // Both are reused from stanza to stanza, so an element costs one exact allocation for its
-    // child list when it ends.
-    struct Open {
-        ELNode element;
-        size_t firstChild;
-    };
-    std::vector<Open> open;
-    std::vector<Tree> children;
-    std::string text;  // character data not yet added as a child of open.back()
+    StanzaBuilder stanza;  // the stanza being built
 
     long long fed = 0;        // bytes given to feed()
     long long mark = 0;       // start of the current stanza, or of what follows the last event
-    long long lastEvent = 0;  // where the parser last reported something
+    long long lastEvent = 0;  // where what the parser last reported starts
 
     // While the parser holds a large unfinished token: the bytes held back from it, where that
     // token starts, and the scanner looking for its end in the held bytes.
@@ -146,9 +133,7 @@ struct StreamParser::State {
         if (terminal) return;
         terminal = std::move(event);
         phase = Phase::Terminal;
-        std::vector<Open>().swap(open);
-        std::vector<Tree>().swap(children);
-        std::string().swap(text);
+        stanza.reset();
         XML_StopParser(parser, XML_FALSE);
     }
     void failWith(std::string message) { end(Failure{std::move(message)}); }
@@ -157,25 +142,24 @@ struct StreamParser::State {
 
     // Bytes the parser holds for a stanza (or a token) not yet complete are bounded.
     void checkSize() {
-        if (!terminal && fed - mark > static_cast<long long>(maxStanzaBytes)) {
+        if (terminal) return;
+        if (fed - mark > static_cast<long long>(maxStanzaBytes)) {
             failWith("a stanza is larger than 16 MiB");
+        } else if (!stanza.empty() &&
+                   stanza.memory() > 4 * static_cast<size_t>(fed - mark) + (1u << 20)) {
+            // The nodes are compact enough for any sensible stanza; this catches the rest.
+            failWith("a stanza takes more than four times its size in memory");
         }
     }
 
     long long here() const { return XML_GetCurrentByteIndex(parser); }
 
-    void flushText() {
-        if (text.empty() || open.empty()) return;
-        children.push_back(Tree{TXNode{std::move(text)}, {}});
-        text.clear();
-    }
-
     // Every report from the parser passes here first; false once the stream is terminal.
     bool noteEvent() {
         if (phase == Phase::Terminal) return false;
         const long long at = here();
-        lastEvent = at + XML_GetCurrentByteCount(parser);
-        if (open.empty()) {
+        lastEvent = at;
+        if (stanza.empty()) {
             mark = at;
         } else if (at - mark > static_cast<long long>(maxStanzaBytes)) {
             failWith("a stanza is larger than 16 MiB");
@@ -208,13 +192,7 @@ struct StreamParser::Handlers {
             return;
         }
         if (!s.inOurStream) return;
-        s.flushText();
-        Attrs list;
-        size_t count = 0;
-        while (atts[count]) count += 2;
-        list.reserve(count / 2);
-        for (const XML_Char** a = atts; *a; a += 2) list.emplace_back(a[0], a[1]);
-        s.open.push_back({ELNode{name, std::move(list)}, s.children.size()});
+        s.stanza.open(name, atts);
     }
 
     static void XMLCALL end(void* data, const XML_Char*) {
@@ -226,59 +204,31 @@ struct StreamParser::Handlers {
             return;
         }
         if (!s.inOurStream) return;
-        const size_t firstChild = s.open.back().firstChild;
-        std::vector<Tree> body;
-        if (firstChild == s.children.size()) {
-            // Most elements hold one text or nothing.
-            if (!s.text.empty()) body.push_back(Tree{TXNode{std::move(s.text)}, {}});
-            s.text.clear();
-        } else {
-            s.flushText();
-            if (firstChild == 0 && s.children.size() > largeChildList) {
-                // A wide element takes the staging list whole rather than a copy of it.
-                body = std::move(s.children);
-                s.children = std::vector<Tree>();
-            } else {
-                const auto first = s.children.begin() + static_cast<std::ptrdiff_t>(firstChild);
-                body.assign(std::make_move_iterator(first),
-                            std::make_move_iterator(s.children.end()));
-                s.children.erase(first, s.children.end());
-            }
-        }
-        Tree done{std::move(s.open.back().element), std::move(body)};
-        s.open.pop_back();
-        if (s.open.empty()) {
-            s.ready.push_back(std::move(done));
+        if (s.stanza.close()) {
+            s.ready.push_back(s.stanza.take());
             s.mark = s.lastEvent;
-            // Keep the reused child list small between stanzas: one huge stanza must not
-            // hold its memory after it has been handed out.
-            if (s.children.capacity() > largeChildList) std::vector<Tree>().swap(s.children);
-        } else {
-            s.children.push_back(std::move(done));
         }
     }
 
     static void XMLCALL characters(void* data, const XML_Char* chars, int len) {
         State& s = of(data);
         if (!s.noteEvent()) return;
-        if (s.open.empty()) return;  // white space between stanzas is dropped
-        s.text.append(chars, static_cast<size_t>(len));
+        if (s.stanza.empty()) return;  // white space between stanzas is dropped
+        s.stanza.text(chars, static_cast<size_t>(len));
     }
 
     static void XMLCALL instruction(void* data, const XML_Char* target, const XML_Char* text) {
         State& s = of(data);
         if (!s.noteEvent()) return;
-        if (s.open.empty()) return;
-        s.flushText();
-        s.children.push_back(Tree{PINode{target, text}, {}});
+        if (s.stanza.empty()) return;
+        s.stanza.instruction(target, text);
     }
 
     static void XMLCALL comment(void* data, const XML_Char* text) {
         State& s = of(data);
         if (!s.noteEvent()) return;
-        if (s.open.empty()) return;
-        s.flushText();
-        s.children.push_back(Tree{CXNode{text}, {}});
+        if (s.stanza.empty()) return;
+        s.stanza.comment(text);
     }
 
     // Declarations are refused outright: entity expansion is how a small document becomes a huge
@@ -443,7 +393,7 @@ StreamItem StreamReader::next() {
         if (!id) return id.failure();
     }
     StreamEvent event = pull();
-    if (auto* tree = std::get_if<Tree>(&event)) return std::move(*tree);
+    if (auto* stanza = std::get_if<Stanza>(&event)) return std::move(*stanza);
     if (auto* failure = std::get_if<Failure>(&event)) return std::move(*failure);
     return StreamEnd{};
 }
@@ -451,8 +401,8 @@ StreamItem StreamReader::next() {
 StreamItem skipToReply(const Tree& sent, StreamReader& reader) {
     for (;;) {
         StreamItem item = reader.next();
-        const auto* stanza = std::get_if<Tree>(&item);
-        if (!stanza || isReply(sent, *stanza)) return item;
+        const auto* stanza = std::get_if<Stanza>(&item);
+        if (!stanza || isReply(sent, stanza->top())) return item;
     }
 }
 

@@ -10,15 +10,16 @@
 //    event is ready, so it never reads further than its consumer needs.
 //
 // Events, in order: StreamOpened once (the first top-level "stream:stream" start tag that carries
-// an "id"), then a Tree per stanza (each a complete element; text, comments and instructions
+// an "id"), then a Stanza per stanza (each a complete element; text, comments and instructions
 // between stanzas are dropped), then one terminal event: StreamEnd when the server closed its
 // stream element, or a Failure with a text. Once terminal, the parser stays so: later bytes are
 // ignored and next() keeps giving the same terminal event.
 //
 // The bytes are untrusted. These end the stream with a Failure: ill-formed XML, bytes that are not
 // UTF-8 (whatever encoding the document declares), a DOCTYPE or entity declaration, elements nested
-// deeper than 256, one stanza over 16 MiB (bytes since its start tag), and the input ending before
-// the stream element has been closed (including when no stream id ever arrived).
+// deeper than 256, one stanza over 16 MiB (bytes since its start tag) or taking more than four
+// times its bytes in memory, and the input ending before the stream element has been closed
+// (including when no stream id ever arrived).
 //
 // A single token (a start tag, a comment) that has grown past 64 KiB unfinished is not given to the
 // XML parser piece by piece, since that parser rescans an unfinished token on every feed: only the
@@ -41,6 +42,7 @@
 #include <vector>
 
 #include "codec/result.h"
+#include "codec/stanza.h"
 #include "codec/tree.h"
 
 namespace qm {
@@ -54,9 +56,9 @@ struct StreamEnd {
     bool operator==(const StreamEnd&) const = default;
 };
 
-using StreamEvent = std::variant<StreamOpened, Tree, StreamEnd, Failure>;
+using StreamEvent = std::variant<StreamOpened, Stanza, StreamEnd, Failure>;
 // What follows the stream id: a stanza, the end of the stream or a failure.
-using StreamItem = std::variant<Tree, StreamEnd, Failure>;
+using StreamItem = std::variant<Stanza, StreamEnd, Failure>;
 
 inline constexpr int maxStreamDepth = 256;
 inline constexpr size_t maxStanzaBytes = 16u << 20;

@@ -1,6 +1,7 @@
 #pragma once
-// The XML element tree the whole program uses: built by the stanza and XML-RPC builders, printed
-// exactly as the session sends it, and produced by the stream reader from the server's bytes.
+// The XML element tree the program builds: made by the stanza and XML-RPC builders and printed
+// exactly as the session sends it. What the stream reader hands out is a Stanza (codec/stanza.h),
+// kept compactly, since the server chooses its size and shape.
 
 #include <functional>
 #include <optional>

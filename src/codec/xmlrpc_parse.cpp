@@ -7,19 +7,18 @@ namespace qm {
 
 namespace {
 
-bool isBare(const Tree& t, std::string_view name) {
-    const auto* e = std::get_if<ELNode>(&t.node);
-    return e && e->atts.empty() && e->name == name;
+bool isBare(StanzaNode t, std::string_view name) {
+    return t.isElementNamed(name) && t.attributes().empty();
 }
 
-// The text of an element whose children are exactly one text node, or nullptr.
-const std::string* soleText(const Tree& t) {
-    if (t.children.size() != 1) return nullptr;
-    const auto* tx = std::get_if<TXNode>(&t.children.front().node);
-    return tx ? &tx->text : nullptr;
+// The text of an element whose children are exactly one text node.
+std::optional<std::string_view> soleText(StanzaNode t) {
+    const auto child = t.onlyChild();
+    if (!child || child->kind() != NodeKind::Text) return std::nullopt;
+    return child->text();
 }
 
-Result<Value> fromXRValue(const std::string& type, const std::string& text) {
+Result<Value> fromXRValue(std::string_view type, std::string_view text) {
     if (type == "base64") return Value{ValueBase64{base64Decode(text)}};
     if (type == "boolean") {
         auto b = readOrFail<bool>(readBool, "Error parsing boolean", text);
@@ -41,55 +40,67 @@ Result<Value> fromXRValue(const std::string& type, const std::string& text) {
         if (!n) return n.failure();
         return Value{ValueInt{*n}};
     }
-    return fail("fromXRValue: Unknown scalar type '" + type + "'");
+    return fail("fromXRValue: Unknown scalar type '" + std::string(type) + "'");
 }
 
-Result<Member> parseMember(const Tree& m) {
-    if (!isBare(m, "member") || m.children.size() != 2) return fail("Wrong member");
-    const Tree& name = m.children[0];
-    const std::string* text = isBare(name, "name") ? soleText(name) : nullptr;
+// Exactly two children, given in order.
+bool twoChildren(StanzaNode t, std::optional<StanzaNode>& first, std::optional<StanzaNode>& second) {
+    const auto children = t.children();
+    auto i = children.begin();
+    if (i == children.end()) return false;
+    first = *i;
+    if (++i == children.end()) return false;
+    second = *i;
+    return ++i == children.end();
+}
+
+Result<Member> parseMember(StanzaNode m) {
+    std::optional<StanzaNode> name, value;
+    if (!isBare(m, "member") || !twoChildren(m, name, value)) return fail("Wrong member");
+    const auto text = isBare(*name, "name") ? soleText(*name) : std::nullopt;
     if (!text) return fail("Wrong member");
-    auto value = parseValue(m.children[1]);
-    if (!value) return value.failure();
-    return Member{*text, std::move(value).value()};
+    auto parsed = parseValue(*value);
+    if (!parsed) return parsed.failure();
+    return Member{std::string(*text), std::move(parsed).value()};
 }
 
 }  // namespace
 
-std::string textOf(const std::vector<Tree>& nodes) {
+std::string textOf(StanzaNode element) {
     std::string out;
-    for (const Tree& n : nodes) {
-        if (const auto* tx = std::get_if<TXNode>(&n.node)) {
-            out += tx->text;
-        } else if (const auto* en = std::get_if<ENNode>(&n.node)) {
-            const std::string& e = en->name;
-            out += e == "amp" ? '&' : e == "apos" ? '\'' : e == "gt" ? '>' : e == "lt" ? '<' : e == "quot" ? '"' : '?';
-        }
+    for (const StanzaNode n : element.children()) {
+        if (n.kind() == NodeKind::Text) out += n.text();
     }
     return out;
 }
 
-Result<Value> parseValue(const Tree& v) {
-    if (!isBare(v, "value") || v.children.size() != 1) return fail("Value expected");
-    const Tree& c = v.children.front();
-    const auto* e = std::get_if<ELNode>(&c.node);
-    if (!e || !e->atts.empty()) return fail("Wrong value");
-    if (e->name == "string") return Value{ValueString{textOf(c.children)}};
-    if (const std::string* text = soleText(c)) return fromXRValue(e->name, *text);
-    if (e->name == "array" && c.children.size() == 1 && isBare(c.children.front(), "data")) {
+Result<Value> parseValue(StanzaNode v) {
+    const auto only = isBare(v, "value") ? v.onlyChild() : std::nullopt;
+    if (!only) return fail("Value expected");
+    const StanzaNode c = *only;
+    if (!c.isElement() || !c.attributes().empty()) return fail("Wrong value");
+    const std::string_view name = c.name();
+    if (name == "string") {
+        // Most strings are one text node.
+        if (const auto text = soleText(c)) return Value{ValueString{std::string(*text)}};
+        return Value{ValueString{textOf(c)}};
+    }
+    if (const auto text = soleText(c)) return fromXRValue(name, *text);
+    const auto data = name == "array" ? c.onlyChild() : std::nullopt;
+    if (data && isBare(*data, "data")) {
         ValueArray a;
-        a.items.reserve(c.children.front().children.size());
-        for (const Tree& item : c.children.front().children) {
+        a.items.reserve(data->childCount());
+        for (const StanzaNode item : data->children()) {
             auto r = parseValue(item);
             if (!r) return r.failure();
             a.items.push_back(std::move(r).value());
         }
         return Value{std::move(a)};
     }
-    if (e->name == "struct") {
+    if (name == "struct") {
         ValueStruct s;
-        s.members.reserve(c.children.size());
-        for (const Tree& m : c.children) {
+        s.members.reserve(c.childCount());
+        for (const StanzaNode m : c.children()) {
             auto r = parseMember(m);
             if (!r) return r.failure();
             s.members.push_back(std::move(r).value());
@@ -98,38 +109,41 @@ Result<Value> parseValue(const Tree& v) {
     }
     // The writer puts one empty text node in an empty base64 element, which reaches no reader as
     // a node; it must read back as the empty value, as an empty string does.
-    if (e->name == "base64" && c.children.empty()) return Value{ValueBase64{}};
+    if (name == "base64" && c.children().empty()) return Value{ValueBase64{}};
     return fail("Wrong value");
 }
 
-Result<std::vector<Value>> parseParams(const Tree& p) {
+Result<std::vector<Value>> parseParams(StanzaNode p) {
     if (!isBare(p, "params")) return fail("Wrong params");
     std::vector<Value> out;
-    out.reserve(p.children.size());
-    for (const Tree& param : p.children) {
-        if (!isBare(param, "param") || param.children.size() != 1) return fail("Wrong param");
-        auto r = parseValue(param.children.front());
+    out.reserve(p.childCount());
+    for (const StanzaNode param : p.children()) {
+        const auto value = isBare(param, "param") ? param.onlyChild() : std::nullopt;
+        if (!value) return fail("Wrong param");
+        auto r = parseValue(*value);
         if (!r) return r.failure();
         out.push_back(std::move(r).value());
     }
     return out;
 }
 
-Result<MethodCall> parseCall(const Tree& e) {
-    if (!isBare(e, "methodCall") || e.children.size() != 2) return fail("Wrong method call");
-    const Tree& name = e.children[0];
-    const std::string* method = isBare(name, "methodName") ? soleText(name) : nullptr;
+Result<MethodCall> parseCall(StanzaNode e) {
+    std::optional<StanzaNode> name, params;
+    if (!isBare(e, "methodCall") || !twoChildren(e, name, params)) return fail("Wrong method call");
+    const auto method = isBare(*name, "methodName") ? soleText(*name) : std::nullopt;
     if (!method) return fail("Wrong method call");
-    auto params = parseParams(e.children[1]);
-    if (!params) return params.failure();
-    return MethodCall{*method, std::move(params).value()};
+    auto parsed = parseParams(*params);
+    if (!parsed) return parsed.failure();
+    return MethodCall{std::string(*method), std::move(parsed).value()};
 }
 
-Result<RpcResponse> parseResponse(const Tree& e) {
-    if (!isBare(e, "methodResponse") || e.children.size() != 1) return fail("Wrong method response");
-    const Tree& c = e.children.front();
-    if (isBare(c, "fault") && c.children.size() == 1) {
-        auto v = parseValue(c.children.front());
+Result<RpcResponse> parseResponse(StanzaNode e) {
+    const auto only = isBare(e, "methodResponse") ? e.onlyChild() : std::nullopt;
+    if (!only) return fail("Wrong method response");
+    const StanzaNode c = *only;
+    const auto faultValue = isBare(c, "fault") ? c.onlyChild() : std::nullopt;
+    if (faultValue) {
+        auto v = parseValue(*faultValue);
         if (!v) return v.failure();
         const auto* s = std::get_if<ValueStruct>(&*v);
         if (!s) return fail("Pattern match failure in do expression at ./XmlRpc:529:4-21");

@@ -5,24 +5,24 @@
 // date-time texts, "Wrong member", "Wrong params", "Wrong param", "Wrong method call",
 // "Wrong method response", "Method returned no result", "Method returned more than one result",
 // the fault texts and the struct member texts.
-// The trees come from the stream reader, whose depth bound keeps the recursion here bounded.
+// The elements come from the stream reader, whose depth bound keeps the recursion here bounded.
 
 #include <string>
 #include <vector>
 
 #include "codec/result.h"
-#include "codec/tree.h"
+#include "codec/stanza.h"
 #include "codec/xmlrpc.h"
 
 namespace qm {
 
-Result<Value> parseValue(const Tree& value);
-Result<std::vector<Value>> parseParams(const Tree& params);
-Result<MethodCall> parseCall(const Tree& methodCall);
-Result<RpcResponse> parseResponse(const Tree& methodResponse);
+Result<Value> parseValue(StanzaNode value);
+Result<std::vector<Value>> parseParams(StanzaNode params);
+Result<MethodCall> parseCall(StanzaNode methodCall);
+Result<RpcResponse> parseResponse(StanzaNode methodResponse);
 
-// The text of a "string" element's children: text nodes, and the five standard entity
-// references ("?" for any other); elements, comments and instructions give nothing.
-std::string textOf(const std::vector<Tree>& nodes);
+// The text of a "string" element's children: its text nodes (the reader has resolved every
+// reference); elements, comments and instructions give nothing.
+std::string textOf(StanzaNode element);
 
 }  // namespace qm

@@ -32,10 +32,10 @@ bool isAllSpace(std::string_view s);
 // Accepts a reading only when nothing but white space follows it; otherwise fails with
 // "<message>: '<text>'".
 template <class T, class Reader>
-Result<T> readOrFail(Reader reader, const std::string& message, std::string_view text) {
+Result<T> readOrFail(Reader reader, std::string_view message, std::string_view text) {
     std::optional<Reading<T>> r = reader(text);
     if (r && isAllSpace(text.substr(r->used))) return std::move(r->value);
-    return fail(message + ": '" + std::string(text) + "'");
+    return fail(std::string(message) + ": '" + std::string(text) + "'");
 }
 
 // The integer reader: white space, parentheses, a minus sign, decimal digits with an optional

@@ -7,18 +7,18 @@
 #include <vector>
 
 #include "codec/result.h"
-#include "codec/tree.h"
+#include "codec/stanza.h"
 #include "session/engine_conn.h"
 
 namespace qm {
 
 // `component` is the only accepted sender and `ns` the namespace of the notification payload.
 // Reading is strict: every child node counts, white-space text included.
-Result<EngineItem> dispatchStanza(const Tree& stanza, const std::string& component,
+Result<EngineItem> dispatchStanza(StanzaNode stanza, const std::string& component,
                                   const std::string& ns);
 
-// Raises `err` when an "error" child holds the stanzas' "service-unavailable" condition;
-// otherwise fails with "Wrong packet".
-Failure checkStanzaError(const std::vector<Tree>& children, ConnErr err);
+// Raises `err` when an "error" child of the stanza holds the stanzas' "service-unavailable"
+// condition; otherwise fails with "Wrong packet".
+Failure checkStanzaError(StanzaNode stanza, ConnErr err);
 
 }  // namespace qm

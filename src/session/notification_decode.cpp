@@ -211,11 +211,10 @@ std::string unknownMethodText(const std::string& method, const Members& members)
     return out + "])";
 }
 
-const Tree* soleChild(const Tree& t) { return t.children.size() == 1 ? &t.children.front() : nullptr; }
-
-const ELNode* elementNamed(const Tree* t, std::string_view name) {
-    const auto* e = t ? std::get_if<ELNode>(&t->node) : nullptr;
-    return e && e->name == name ? e : nullptr;
+// The one child of `t` when it is the only one and an element with that name.
+std::optional<StanzaNode> onlyElement(StanzaNode t, std::string_view name) {
+    auto child = t.onlyChild();
+    return child && child->isElementNamed(name) ? child : std::nullopt;
 }
 
 }  // namespace
@@ -228,26 +227,27 @@ Result<SellerEvent> decodeNotification(const MethodCall& call) {
     return fail(unknownMethodText(call.method, s->members));
 }
 
-Result<SellerEvent> decodeMessage(const Tree& message, const std::string& ns) {
-    const Tree* data = soleChild(message);
-    const ELNode* d = elementNamed(data, "data");
-    if (!d || d->atts.size() != 1 || d->atts.front().first != "xmlns" || data->children.size() != 1 ||
-        d->atts.front().second != ns)
+Result<SellerEvent> decodeMessage(StanzaNode message, const std::string& ns) {
+    const auto data = onlyElement(message, "data");
+    if (!data) return fail("Wrong packet");
+    const auto atts = data->attributes();
+    const auto call = data->onlyChild();
+    if (atts.size() != 1 || (*atts.begin()).first != "xmlns" || !call || (*atts.begin()).second != ns)
         return fail("Wrong packet");
-    auto call = parseCall(data->children.front());
-    if (!call) return call.failure();
-    return decodeNotification(*call);
+    auto parsed = parseCall(*call);
+    if (!parsed) return parsed.failure();
+    return decodeNotification(*parsed);
 }
 
-const Tree* replyResponse(const Tree& iq) {
-    if (!elementNamed(&iq, "iq") || !firstAttr(iq, "id")) return nullptr;
-    const std::string* type = firstAttr(iq, "type");
-    if (!type || *type != "result") return nullptr;
-    const Tree* query = soleChild(iq);
-    const ELNode* q = elementNamed(query, "query");
-    if (!q || q->atts.size() != 1 || q->atts.front() != Attr{"xmlns", "jabber:iq:rpc"}) return nullptr;
-    const Tree* response = soleChild(*query);
-    return elementNamed(response, "methodResponse") ? response : nullptr;
+std::optional<StanzaNode> replyResponse(StanzaNode iq) {
+    if (!iq.isElementNamed("iq") || !iq.attribute("id") || iq.attribute("type") != "result")
+        return std::nullopt;
+    const auto query = onlyElement(iq, "query");
+    if (!query) return std::nullopt;
+    const auto atts = query->attributes();
+    if (atts.size() != 1 || *atts.begin() != std::pair<std::string_view, std::string_view>("xmlns", "jabber:iq:rpc"))
+        return std::nullopt;
+    return onlyElement(*query, "methodResponse");
 }
 
 }  // namespace qm

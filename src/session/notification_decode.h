@@ -7,7 +7,7 @@
 #include <string>
 
 #include "codec/result.h"
-#include "codec/tree.h"
+#include "codec/stanza.h"
 #include "codec/xmlrpc.h"
 #include "session/seller_event.h"
 
@@ -23,12 +23,12 @@ Result<SellerEvent> decodeNotification(const MethodCall& call);
 // A "message" stanza (its name is the caller's test): exactly one child, a "data" element with
 // exactly one attribute, "xmlns" equal to `ns`, and exactly one child, else "Wrong packet"; that
 // child is read with parseCall and decoded with decodeNotification.
-Result<SellerEvent> decodeMessage(const Tree& message, const std::string& ns);
+Result<SellerEvent> decodeMessage(StanzaNode message, const std::string& ns);
 
 // The "methodResponse" of a remote-call reply: an "iq" with an "id", type "result" and exactly one
 // child, a "query" whose only attribute is xmlns="jabber:iq:rpc" and whose only child is a
-// "methodResponse" element. nullptr when the stanza has another shape. The caller checks "from"
+// "methodResponse" element. Nothing when the stanza has another shape. The caller checks "from"
 // and reads the response with parseResponse.
-const Tree* replyResponse(const Tree& iq);
+std::optional<StanzaNode> replyResponse(StanzaNode iq);
 
 }  // namespace qm

@@ -30,17 +30,17 @@ ByteSource socketSource(SessionSocket& socket, const StopSignal& stop, std::stri
 }
 
 // The stanza of a stream item; the end or failure of the stream ends the session as lost.
-Tree stanzaOf(StreamItem item) {
-    if (auto* t = std::get_if<Tree>(&item)) return std::move(*t);
+Stanza stanzaOf(StreamItem item) {
+    if (auto* t = std::get_if<Stanza>(&item)) return std::move(*t);
     if (auto* f = std::get_if<Failure>(&item)) throw SocketError("stream failed: " + f->text);
     throw SocketError("the server ended its stream");
 }
 
 // The first reply must offer the digest field: some element child of the reply has a "digest"
 // element child. Text between the reply's elements is passed over.
-bool offersDigest(const Tree& reply) {
-    return std::ranges::any_of(elbody(reply), [](const Tree& c) {
-        return std::holds_alternative<ELNode>(c.node) && !elchildren("digest", c).empty();
+bool offersDigest(StanzaNode reply) {
+    return std::ranges::any_of(reply.children(), [](StanzaNode c) {
+        return std::ranges::any_of(c.children(), [](StanzaNode d) { return d.isElementNamed("digest"); });
     });
 }
 
@@ -56,16 +56,16 @@ void logIn(SessionSocket& socket, StreamReader& reader, std::string& ahead, cons
     const Tree auth1 = authStanzas("", place.domain, login, password, place.resource).auth1;
     socket.sendRaw(printTree(auth1), stop);
 
-    const Tree reply1 = stanzaOf(skipToReply(auth1, reader));
-    if (!isResult(reply1) || !offersDigest(reply1)) throw ConnErrRaised(ConnErr::AuthFailed);
+    const Stanza reply1 = stanzaOf(skipToReply(auth1, reader));
+    if (!isResult(reply1.top()) || !offersDigest(reply1.top())) throw ConnErrRaised(ConnErr::AuthFailed);
 
     auto streamId = reader.streamId();
     if (!streamId) throw SocketError("no stream id: " + streamId.error());
     const Tree auth2 = authStanzas(*streamId, place.domain, login, password, place.resource).auth2;
     socket.sendRaw(printTree(auth2), stop);
 
-    const Tree reply2 = stanzaOf(skipToReply(auth2, reader));
-    if (!isResult(reply2)) throw ConnErrRaised(ConnErr::AuthFailed);
+    const Stanza reply2 = stanzaOf(skipToReply(auth2, reader));
+    if (!isResult(reply2.top())) throw ConnErrRaised(ConnErr::AuthFailed);
 
     socket.sendRaw(printTree(priorityPresence(5)), stop);
 }
@@ -99,8 +99,8 @@ void serve(EngineConn& conn, SessionSocket& socket, StreamReader& reader,
     });
     // Leaving, however it happens, stops and joins the writer (jthread) before the socket goes.
     while (true) {
-        const Tree stanza = stanzaOf(reader.next());
-        auto item = dispatchStanza(stanza, place.component, place.ns);
+        const Stanza stanza = stanzaOf(reader.next());
+        auto item = dispatchStanza(stanza.top(), place.component, place.ns);
         if (item)
             deliver(conn, serial, std::move(item).value(), stop);
         else

@@ -33,8 +33,23 @@ const std::string recorded =
     "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></iq>"
     "</stream:stream>";
 
+// What the reader handed out, each stanza as a tree to compare with.
+using Seen = std::variant<StreamOpened, Tree, StreamEnd, Failure>;
+
+Seen seen(StreamEvent event) {
+    return std::visit(
+        [](auto&& e) -> Seen {
+            if constexpr (std::is_same_v<std::decay_t<decltype(e)>, Stanza>) {
+                return treeOf(e);
+            } else {
+                return std::move(e);
+            }
+        },
+        std::move(event));
+}
+
 struct Read {
-    std::vector<StreamEvent> events;
+    std::vector<Seen> events;
     bool operator==(const Read&) const = default;
 };
 
@@ -46,8 +61,8 @@ Read feedPieces(const std::string& bytes, const std::vector<size_t>& cuts) {
     auto take = [&] {
         while (auto event = parser.next()) {
             const bool last = !std::holds_alternative<StreamOpened>(*event) &&
-                              !std::holds_alternative<Tree>(*event);
-            read.events.push_back(std::move(*event));
+                              !std::holds_alternative<Stanza>(*event);
+            read.events.push_back(seen(std::move(*event)));
             if (last) return true;
         }
         return false;
@@ -71,13 +86,13 @@ Tree element(const std::string& name, Attrs atts, std::vector<Tree> children = {
 TEST(StreamReader, RecordedStreamGivesIdAndStanzas) {
     const Read read = feedPieces(recorded, {});
     ASSERT_EQ(read.events.size(), 6u);
-    EXPECT_EQ(read.events[0], StreamEvent(StreamOpened{"5f3a9c21"}));
+    EXPECT_EQ(read.events[0], Seen(StreamOpened{"5f3a9c21"}));
     EXPECT_EQ(read.events[1],
-              StreamEvent(element("iq", {{"type", "result"}, {"id", "auth1"}},
+              Seen(element("iq", {{"type", "result"}, {"id", "auth1"}},
                                   {element("query", {{"xmlns", "jabber:iq:auth"}},
                                            {mkTextElement("username", "seller7"),
                                             element("digest", {}), element("resource", {})})})));
-    EXPECT_EQ(read.events[2], StreamEvent(element("iq", {{"type", "result"}, {"id", "auth2"}})));
+    EXPECT_EQ(read.events[2], Seen(element("iq", {{"type", "result"}, {"id", "auth2"}})));
     // The text split by references and CDATA is one node.
     const Tree& message = std::get<Tree>(read.events[3]);
     const Tree& string = message.children.at(0)
@@ -91,7 +106,7 @@ TEST(StreamReader, RecordedStreamGivesIdAndStanzas) {
                              .children.at(0);
     EXPECT_EQ(string, mkTextElement("string", "caf\xC3\xA9 & <b> \xE2\x82\xAC<3"));
     EXPECT_EQ(elname(std::get<Tree>(read.events[4])), "iq");
-    EXPECT_EQ(read.events[5], StreamEvent(StreamEnd{}));
+    EXPECT_EQ(read.events[5], Seen(StreamEnd{}));
 }
 
 TEST(StreamReader, SameResultWhateverTheSplit) {
@@ -139,8 +154,8 @@ TEST(StreamReader, HandsOutEachStanzaRightAfterItsLastByte) {
     EXPECT_EQ(source.given, recorded.find("version='1.0'>") + 14);
     for (const size_t end : ends) {
         const StreamItem item = reader.next();
-        ASSERT_TRUE(std::holds_alternative<Tree>(item));
-        EXPECT_EQ(source.given, end) << printTree(std::get<Tree>(item));
+        ASSERT_TRUE(std::holds_alternative<Stanza>(item));
+        EXPECT_EQ(source.given, end) << printTree(treeOf(std::get<Stanza>(item)));
     }
     EXPECT_EQ(reader.next(), StreamItem(StreamEnd{}));
     EXPECT_EQ(source.given, recorded.size());
@@ -151,7 +166,7 @@ TEST(StreamReader, PullsInChunksAndKeepsTheId) {
     Source source{recorded, 4096};
     auto reader = parseStreamHeader(source.source());
     int stanzas = 0;
-    while (std::holds_alternative<Tree>(reader.next())) ++stanzas;
+    while (std::holds_alternative<Stanza>(reader.next())) ++stanzas;
     EXPECT_EQ(stanzas, 4);
     EXPECT_EQ(reader.streamId(), Result<std::string>("5f3a9c21"));
 }
@@ -160,8 +175,9 @@ TEST(StreamReader, SkipToReplyDropsOtherStanzas) {
     Source source{recorded, 7};
     StreamReader reader(source.source());
     const StreamItem reply = skipToReply(mkIq("auth2", "set", "chat.example.net", {}), reader);
-    EXPECT_EQ(reply, StreamItem(element("iq", {{"type", "result"}, {"id", "auth2"}})));
-    EXPECT_EQ(elname(std::get<Tree>(reader.next())), "message");
+    ASSERT_TRUE(std::holds_alternative<Stanza>(reply));
+    EXPECT_EQ(treeOf(std::get<Stanza>(reply)), element("iq", {{"type", "result"}, {"id", "auth2"}}));
+    EXPECT_EQ(std::get<Stanza>(reader.next()).top().name(), "message");
     // A message with the id of an iq is no reply to it; the stream ends without one.
     EXPECT_EQ(skipToReply(mkIq("16", "get", "x", {}), reader), StreamItem(StreamEnd{}));
 }
@@ -182,7 +198,7 @@ std::string nested(int depth) {
 }
 
 // The events read from a whole input, fed in pieces of `chunk` bytes.
-std::vector<StreamEvent> readAll(const std::string& bytes, size_t chunk) {
+std::vector<Seen> readAll(const std::string& bytes, size_t chunk) {
     std::vector<size_t> cuts;
     for (size_t at = chunk; at < bytes.size(); at += chunk) cuts.push_back(at);
     return feedPieces(bytes, cuts).events;
@@ -238,7 +254,7 @@ TEST(StreamReader, NestingUpTo256IsRead) {
     const auto events = readAll(opening + nested(255) + "</stream:stream>", 4096);
     ASSERT_EQ(events.size(), 3u);
     EXPECT_TRUE(std::holds_alternative<Tree>(events[1]));
-    EXPECT_EQ(events[2], StreamEvent(StreamEnd{}));
+    EXPECT_EQ(events[2], Seen(StreamEnd{}));
 }
 
 TEST(StreamReader, OversizedStanzasFailPromptly) {
@@ -269,7 +285,7 @@ TEST(StreamReader, LargeStanzasBelowTheBoundAreRead) {
     ASSERT_EQ(events.size(), 5u);
     EXPECT_EQ(std::get<Tree>(events[1]), mkTextElement("m", text));
     EXPECT_EQ(std::get<Tree>(events[2]), element("m", {{"a", value}}));
-    EXPECT_EQ(events[4], StreamEvent(StreamEnd{}));
+    EXPECT_EQ(events[4], Seen(StreamEnd{}));
 }
 
 std::string repeated(const std::string& piece, size_t times) {
@@ -291,7 +307,7 @@ void expectEachStanzaOutOnTime(const std::string& bytes, const std::vector<size_
         while (auto event = parser.next()) {
             ASSERT_FALSE(std::holds_alternative<Failure>(*event))
                 << why << ": " << std::get<Failure>(*event).text;
-            if (std::holds_alternative<Tree>(*event)) ++out;
+            if (std::holds_alternative<Stanza>(*event)) ++out;
         }
         const auto due = static_cast<size_t>(
             std::count_if(stanzaEnds.begin(), stanzaEnds.end(), [&](size_t end) { return end <= at; }));
@@ -358,7 +374,7 @@ TEST(StreamReader, ALongTokenCostsLinearTime) {
         for (size_t at = 0; at < bytes.size(); at += 4096)
             parser.feed(bytes.data() + at, std::min<size_t>(4096, bytes.size() - at));
         size_t stanzas = 0;
-        while (auto event = parser.next()) stanzas += std::holds_alternative<Tree>(*event);
+        while (auto event = parser.next()) stanzas += std::holds_alternative<Stanza>(*event);
         EXPECT_EQ(stanzas, 1u);
     };
     const size_t small = 1 << 20, large = maxStanzaBytes - 64;
@@ -400,7 +416,7 @@ TEST(StreamReader, StaysTerminal) {
     parser.feed(opening + "<m/></stream:stream><junk");
     EXPECT_TRUE(parser.terminal());
     EXPECT_TRUE(std::holds_alternative<StreamOpened>(*parser.next()));
-    EXPECT_TRUE(std::holds_alternative<Tree>(*parser.next()));
+    EXPECT_TRUE(std::holds_alternative<Stanza>(*parser.next()));
     EXPECT_EQ(parser.next(), StreamEvent(StreamEnd{}));
     parser.feed("<m/>");
     parser.finish();
@@ -418,7 +434,7 @@ TEST(StreamReader, IdIsTheAttributeValueAsRead) {
     const auto events = readAll(
         "<?xml version='1.0'?>\n  <stream:stream from='x' id='a&amp;b&#x20;c'><m/></stream:stream>",
         5);
-    EXPECT_EQ(events.front(), StreamEvent(StreamOpened{"a&b c"}));
+    EXPECT_EQ(events.front(), Seen(StreamOpened{"a&b c"}));
 }
 
 }  // namespace

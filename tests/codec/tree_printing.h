@@ -12,6 +12,9 @@ namespace qm {
 inline void PrintTo(const Tree& tree, std::ostream* os) {
     *os << printTree(tree);
 }
+inline void PrintTo(const Stanza& stanza, std::ostream* os) {
+    *os << printTree(treeOf(stanza));
+}
 inline void PrintTo(const Failure& failure, std::ostream* os) {
     *os << "failure: " << failure.text;
 }

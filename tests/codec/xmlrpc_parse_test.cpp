@@ -10,21 +10,17 @@
 namespace qm {
 namespace {
 
-// The element tree the stream reader makes of one XML text, as a stanza of a stream.
-Tree xml(const std::string& text) {
+// The stanza the stream reader makes of one XML text.
+Stanza xml(const std::string& text) {
     StreamParser parser;
     parser.feed("<stream:stream id='t'>" + text + "</stream:stream>");
     parser.finish();
     auto opened = parser.next();
     EXPECT_TRUE(opened && std::holds_alternative<StreamOpened>(*opened));
     auto stanza = parser.next();
-    EXPECT_TRUE(stanza && std::holds_alternative<Tree>(*stanza)) << text;
-    return stanza && std::holds_alternative<Tree>(*stanza) ? std::get<Tree>(*stanza) : Tree{};
+    EXPECT_TRUE(stanza && std::holds_alternative<Stanza>(*stanza)) << text;
+    return stanza && std::holds_alternative<Stanza>(*stanza) ? std::get<Stanza>(std::move(*stanza)) : Stanza{};
 }
-
-Tree element(const std::string& name, std::vector<Tree> children) { return Tree{ELNode{name, {}}, std::move(children)}; }
-Tree text(const std::string& t) { return Tree{TXNode{t}, {}}; }
-Tree entity(const std::string& name) { return Tree{ENNode{name}, {}}; }
 
 struct Row {
     std::string xml;
@@ -32,7 +28,7 @@ struct Row {
 };
 
 void expectRows(const std::vector<Row>& rows) {
-    for (const auto& row : rows) EXPECT_EQ(parseValue(xml(row.xml)), row.expected) << row.xml;
+    for (const auto& row : rows) EXPECT_EQ(parseValue(xml(row.xml).top()), row.expected) << row.xml;
 }
 
 Result<Value> value(Value v) { return v; }
@@ -69,8 +65,8 @@ TEST(XmlRpcParseValue, Scalars) {
         {"<value><base64/></value>", value(ValueBase64{""})},
         {"<value><base64></base64></value>", value(ValueBase64{""})},
     });
-    EXPECT_TRUE(std::isnan(std::get<ValueDouble>(*parseValue(xml("<value><double>NaN</double></value>"))).value));
-    auto t = parseValue(xml("<value><dateTime.iso8601>20060616T09:05:03</dateTime.iso8601></value>"));
+    EXPECT_TRUE(std::isnan(std::get<ValueDouble>(*parseValue(xml("<value><double>NaN</double></value>").top())).value));
+    auto t = parseValue(xml("<value><dateTime.iso8601>20060616T09:05:03</dateTime.iso8601></value>").top());
     ASSERT_TRUE(t.ok());
     EXPECT_EQ(std::get<ValueDateTime>(*t).value.weekday, 5);
 }
@@ -124,16 +120,13 @@ TEST(XmlRpcParseValue, StructsAndArrays) {
     });
 }
 
-TEST(XmlRpcParseValue, EntityReferenceNodesInAString) {
-    auto withEntity = [](const std::string& name) {
-        return element("value", {element("string", {text("a"), entity(name), text("b")})});
-    };
-    EXPECT_EQ(parseValue(withEntity("amp")), value(ValueString{"a&b"}));
-    EXPECT_EQ(parseValue(withEntity("quot")), value(ValueString{"a\"b"}));
-    EXPECT_EQ(parseValue(withEntity("nbsp")), value(ValueString{"a?b"}));
-    Tree comment{CXNode{"c"}, {}};
-    EXPECT_EQ(parseValue(element("value", {element("string", {text("x"), comment, text("z")})})),
-              value(ValueString{"xz"}));
+// The reader resolves every reference into the text; comments and instructions in a string
+// give nothing and do not split it.
+TEST(XmlRpcParseValue, StringTextAroundCommentsAndInstructions) {
+    expectRows({
+        {"<value><string>x<!--c-->&amp;<?pi y?>z</string></value>", value(ValueString{"x&z"})},
+        {"<value><string><!--c--></string></value>", value(ValueString{""})},
+    });
 }
 
 TEST(XmlRpcParseCall, ShapesAndFailures) {
@@ -160,7 +153,7 @@ TEST(XmlRpcParseCall, ShapesAndFailures) {
         {"<methodCall>" + name + "<params><param><value><i4>1</i4></value> </param></params></methodCall>",
          fail("Wrong param")},
     };
-    for (const auto& row : rows) EXPECT_EQ(parseCall(xml(row.xml)), row.expected) << row.xml;
+    for (const auto& row : rows) EXPECT_EQ(parseCall(xml(row.xml).top()), row.expected) << row.xml;
 }
 
 TEST(XmlRpcParseResponse, ReturnsFaultsAndFailures) {
@@ -198,7 +191,7 @@ TEST(XmlRpcParseResponse, ReturnsFaultsAndFailures) {
         {"<methodResponse a='1'><params>" + param + "</params></methodResponse>", fail("Wrong method response")},
         {"<methodResponse><param/></methodResponse>", fail("Wrong method response")},
     };
-    for (const auto& row : rows) EXPECT_EQ(parseResponse(xml(row.xml)), row.expected) << row.xml;
+    for (const auto& row : rows) EXPECT_EQ(parseResponse(xml(row.xml).top()), row.expected) << row.xml;
 }
 
 }  // namespace

@@ -86,18 +86,18 @@ struct Generator {
 };
 
 // Prints a document and reads it back through the stream reader, fed in small chunks.
-Tree throughTheReader(const Tree& document) {
+Stanza throughTheReader(const Tree& document) {
     std::string bytes = "<stream:stream id='r'>" + printTree(document) + "</stream:stream>";
     StreamParser parser;
     for (std::size_t i = 0; i < bytes.size(); i += 7) parser.feed(std::string_view(bytes).substr(i, 7));
     parser.finish();
     parser.next();
     auto stanza = parser.next();
-    if (!stanza || !std::holds_alternative<Tree>(*stanza)) {
+    if (!stanza || !std::holds_alternative<Stanza>(*stanza)) {
         ADD_FAILURE() << "the reader refused " << bytes;
-        return Tree{};
+        return Stanza{};
     }
-    return std::get<Tree>(std::move(*stanza));
+    return std::get<Stanza>(std::move(*stanza));
 }
 
 // Printed texts identify values exactly (shortest double digits), NaN included.
@@ -107,7 +107,7 @@ TEST(XmlRpcRoundTrip, ValuesReadBackAsWritten) {
     Generator g;
     for (int i = 0; i < 1500; ++i) {
         Value v = g.value(4);
-        auto back = parseValue(throughTheReader(renderValue(v)));
+        auto back = parseValue(throughTheReader(renderValue(v)).top());
         ASSERT_TRUE(back.ok()) << back.error() << " for " << debugText(v);
         ASSERT_EQ(shown(*back), shown(v));
         ASSERT_EQ(debugText(*back), debugText(v));
@@ -118,14 +118,14 @@ TEST(XmlRpcRoundTrip, CallsAndResponsesReadBackAsWritten) {
     Generator g;
     for (int i = 0; i < 500; ++i) {
         MethodCall call{g.name(), g.values()};
-        auto back = parseCall(throughTheReader(renderCall(call)));
+        auto back = parseCall(throughTheReader(renderCall(call)).top());
         ASSERT_TRUE(back.ok()) << back.error() << " for " << debugText(call);
         ASSERT_EQ(debugText(*back), debugText(call));
         ASSERT_EQ(printTree(renderCall(*back)), printTree(renderCall(call)));
 
         RpcResponse response = g.below(2) ? RpcResponse{Return{g.value(3)}}
                                           : RpcResponse{Fault{static_cast<std::int32_t>(g.random()), g.text()}};
-        auto answer = parseResponse(throughTheReader(renderResponse(response)));
+        auto answer = parseResponse(throughTheReader(renderResponse(response)).top());
         ASSERT_TRUE(answer.ok()) << answer.error() << " for " << debugText(response);
         ASSERT_EQ(printTree(renderResponse(*answer)), printTree(renderResponse(response)));
     }

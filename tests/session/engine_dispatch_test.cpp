@@ -13,24 +13,24 @@ const std::string component = "rpc.test";
 const std::string ns = "urn:qm:events";
 
 // The stanza as the stream reader delivers it.
-Tree stanza(const std::string& xml) {
+Stanza stanza(const std::string& xml) {
     StreamParser parser;
     parser.feed("<stream:stream xmlns:stream='http://etherx.jabber.org/streams' id='s'>" + xml);
     auto opened = parser.next();
     EXPECT_TRUE(opened && std::holds_alternative<StreamOpened>(*opened));
     auto event = parser.next();
-    if (!event || !std::holds_alternative<Tree>(*event)) {
+    if (!event || !std::holds_alternative<Stanza>(*event)) {
         ADD_FAILURE() << "not one stanza: " << xml;
-        return Tree{};
+        return Stanza{};
     }
-    return std::get<Tree>(*event);
+    return std::get<Stanza>(std::move(*event));
 }
 
 enum class Outcome { Reply, Note, Dropped, ConnLost, Conflict, Failed };
 
 Outcome outcomeOf(const std::string& xml, std::string* replyId = nullptr) {
     try {
-        auto item = dispatchStanza(stanza(xml), component, ns);
+        auto item = dispatchStanza(stanza(xml).top(), component, ns);
         if (!item) return Outcome::Dropped;
         if (auto* reply = std::get_if<ItemReply>(&*item)) {
             if (replyId) *replyId = reply->id;
@@ -133,7 +133,7 @@ TEST(DispatchStanza, DecidesByTheFirstConditionThatApplies) {
 }
 
 TEST(DispatchStanza, AReplyCarriesItsIdAndResponse) {
-    auto item = dispatchStanza(stanza("<iq from='rpc.test' type='result' id='12'>" + query + "</iq>"),
+    auto item = dispatchStanza(stanza("<iq from='rpc.test' type='result' id='12'>" + query + "</iq>").top(),
                                component, ns);
     ASSERT_TRUE(item);
     const auto& reply = std::get<ItemReply>(*item);
@@ -144,7 +144,8 @@ TEST(DispatchStanza, AReplyCarriesItsIdAndResponse) {
 }
 
 TEST(DispatchStanza, ANonElementIsAWrongPacket) {
-    auto item = dispatchStanza(Tree{TXNode{" "}, {}}, component, ns);
+    const Stanza withText = stanza("<message from='rpc.test'> </message>");
+    auto item = dispatchStanza(*withText.top().onlyChild(), component, ns);
     ASSERT_FALSE(item);
     EXPECT_EQ(item.error(), "Wrong packet");
 }

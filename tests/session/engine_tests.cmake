@@ -22,3 +22,9 @@ qm_add_test(session_prosody_tests
     ${CMAKE_CURRENT_LIST_DIR}/session_fake_server.cpp
   LIBS session prosody_harness
   LABELS threads)
+
+# The memory a huge stanza costs, counted by the program's own allocation functions.
+qm_add_test(stanza_memory_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/stanza_memory_test.cpp
+  LIBS session
+  LABELS session)

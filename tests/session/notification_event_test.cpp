@@ -34,19 +34,19 @@ std::string stanza(const std::string& method, const std::string& members) {
            call(method, "<param>" + st(members) + "</param>") + "</data></message>";
 }
 
-Tree read(const std::string& text) {
+Stanza read(const std::string& text) {
     StreamParser parser;
     parser.feed("<stream:stream xmlns:stream='http://etherx.jabber.org/streams' id='s1'>" + text);
     parser.next();
     auto e = parser.next();
-    if (!e || !std::holds_alternative<Tree>(*e)) {
+    if (!e || !std::holds_alternative<Stanza>(*e)) {
         ADD_FAILURE() << "not one stanza: " << text;
-        return Tree{};
+        return Stanza{};
     }
-    return std::get<Tree>(std::move(*e));
+    return std::get<Stanza>(std::move(*e));
 }
 
-Result<SellerEvent> decode(const std::string& text) { return decodeMessage(read(text), ns); }
+Result<SellerEvent> decode(const std::string& text) { return decodeMessage(read(text).top(), ns); }
 
 const std::string ids = I("cliId", 7) + I("catId", 3) + I("entId", 2);
 const std::string bill = I("billId", 40);
@@ -191,9 +191,9 @@ TEST(ReplyResponse, OnlyTheExactReplyShapeGivesItsResponse) {
         return "<iq" + iqAttrs + ">" + query + "</iq>";
     };
     const std::string query = "<query xmlns='jabber:iq:rpc'>" + response + "</query>";
-    Tree good = read(reply(" from='c' type='result' id='12'", query));
-    const Tree* found = replyResponse(good);
-    ASSERT_NE(found, nullptr);
+    const Stanza good = read(reply(" from='c' type='result' id='12'", query));
+    const auto found = replyResponse(good.top());
+    ASSERT_TRUE(found);
     EXPECT_EQ(parseResponse(*found), Result<RpcResponse>(RpcResponse{Return{ValueInt{1}}}));
 
     for (const std::string& other : {
@@ -208,7 +208,7 @@ TEST(ReplyResponse, OnlyTheExactReplyShapeGivesItsResponse) {
              reply(" id='12' type='result'", "<query xmlns='jabber:iq:rpc'><methodCall/></query>"),
              "<message id='12' type='result'>" + query + "</message>",
          })
-        EXPECT_EQ(replyResponse(read(other)), nullptr) << other;
+        EXPECT_FALSE(replyResponse(read(other).top())) << other;
 }
 
 }  // namespace
