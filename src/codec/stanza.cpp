@@ -9,12 +9,18 @@ namespace {
 
 constexpr std::uint32_t kindBits = 3;
 
-NodeKind kindOf(const Stanza::Slot& s) { return static_cast<NodeKind>(s.head & ((1u << kindBits) - 1)); }
-std::uint32_t payloadOf(const Stanza::Slot& s) { return s.head >> kindBits; }
+NodeKind kindOf(const Stanza::Slot& s) {
+    return static_cast<NodeKind>(s.head & ((1u << kindBits) - 1));
+}
+std::uint32_t payloadOf(const Stanza::Slot& s) {
+    return s.head >> kindBits;
+}
 
 }  // namespace
 
-NodeKind StanzaNode::kind() const { return kindOf(stanza_->slot(at_)); }
+NodeKind StanzaNode::kind() const {
+    return kindOf(stanza_->slot(at_));
+}
 
 namespace {
 
@@ -65,7 +71,9 @@ std::uint32_t StanzaNode::end() const {
     return kindOf(s) == NodeKind::Element ? s.arg : at_ + 1;
 }
 
-std::uint32_t StanzaNode::after() const { return end(); }
+std::uint32_t StanzaNode::after() const {
+    return end();
+}
 
 StanzaNode::Attributes StanzaNode::attributes() const {
     return {stanza_, at_ + 1, isElement() ? firstChild() : at_ + 1};
@@ -113,7 +121,9 @@ std::size_t Stanza::memory() const {
     return bytes + chars_.capacity();
 }
 
-StanzaBuilder::StanzaBuilder() { reset(); }
+StanzaBuilder::StanzaBuilder() {
+    reset();
+}
 
 void StanzaBuilder::reset() {
     s_ = Stanza();
@@ -127,7 +137,9 @@ void StanzaBuilder::reset() {
     namesUsed_.clear();
 }
 
-std::size_t StanzaBuilder::memory() const { return s_.memory() + names_.capacity() * 4; }
+std::size_t StanzaBuilder::memory() const {
+    return s_.memory() + names_.capacity() * 4;
+}
 
 void StanzaBuilder::push(NodeKind kind, std::uint32_t payload, std::uint32_t arg) {
     const Stanza::Slot s{payload << kindBits | static_cast<std::uint32_t>(kind), arg};
@@ -223,7 +235,8 @@ void StanzaBuilder::instruction(const char* target, const char* data) {
 void StanzaBuilder::comment(const char* text) {
     endText();
     const std::size_t length = std::strlen(text);
-    push(NodeKind::Comment, static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(s_.chars_.size()));
+    push(NodeKind::Comment, static_cast<std::uint32_t>(length),
+         static_cast<std::uint32_t>(s_.chars_.size()));
     s_.chars_.append(text, length);
 }
 
@@ -280,7 +293,9 @@ Tree treeOf(StanzaNode node) {
     return Tree{RTNode{}, {}};
 }
 
-bool operator==(const Stanza& a, const Stanza& b) { return treeOf(a) == treeOf(b); }
+bool operator==(const Stanza& a, const Stanza& b) {
+    return treeOf(a) == treeOf(b);
+}
 
 namespace {
 
@@ -291,9 +306,13 @@ bool typeIs(StanzaNode stanza, std::string_view type) {
 
 }  // namespace
 
-bool isError(StanzaNode stanza) { return typeIs(stanza, "error"); }
+bool isError(StanzaNode stanza) {
+    return typeIs(stanza, "error");
+}
 
-bool isResult(StanzaNode stanza) { return typeIs(stanza, "result"); }
+bool isResult(StanzaNode stanza) {
+    return typeIs(stanza, "result");
+}
 
 bool isReply(const Tree& sent, StanzaNode received) {
     if (!received.isElementNamed(elname(sent))) return false;

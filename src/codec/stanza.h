@@ -162,9 +162,9 @@ class Stanza {
     }
     const char* at(std::uint32_t offset) const { return chars_.data() + offset; }
 
-    std::vector<Slot> first_;                // the first chunk of slots
-    std::vector<std::vector<Slot>> more_;    // the others, in a stanza that needs them
-    std::uint32_t size_ = 0;                 // slots in all
+    std::vector<Slot> first_;              // the first chunk of slots
+    std::vector<std::vector<Slot>> more_;  // the others, in a stanza that needs them
+    std::uint32_t size_ = 0;               // slots in all
     std::string chars_;
 };
 
@@ -192,8 +192,9 @@ class StanzaBuilder {
   private:
     void push(NodeKind kind, std::uint32_t payload, std::uint32_t arg);
     Stanza::Slot& slot(std::uint32_t i) {
-        return i < Stanza::chunkSlots ? s_.first_[i]
-                                      : s_.more_[(i >> Stanza::chunkShift) - 1][i & (Stanza::chunkSlots - 1)];
+        return i < Stanza::chunkSlots
+                   ? s_.first_[i]
+                   : s_.more_[(i >> Stanza::chunkShift) - 1][i & (Stanza::chunkSlots - 1)];
     }
     std::uint32_t name(const char* name);
     std::uint32_t nulText(const char* text);
@@ -212,7 +213,9 @@ bool operator==(const Stanza& a, const Stanza& b);
 
 // The stanza as an element tree: for tests, and for printing what was read.
 Tree treeOf(StanzaNode node);
-inline Tree treeOf(const Stanza& stanza) { return treeOf(stanza.top()); }
+inline Tree treeOf(const Stanza& stanza) {
+    return treeOf(stanza.top());
+}
 
 // Stanza tests on what was read, as on trees (codec/tree.h).
 bool isError(StanzaNode stanza);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 
 namespace qm {
 
@@ -32,8 +31,22 @@ class TokenEnd {
 
   private:
     enum class In {
-        Between, Open, Tag, Quoted, Bang, BangDash, Comment, CommentDash, CommentDashes,
-        CdataHead, Cdata, CdataBracket, CdataBrackets, Instruction, InstructionQuestion, Reference
+        Between,
+        Open,
+        Tag,
+        Quoted,
+        Bang,
+        BangDash,
+        Comment,
+        CommentDash,
+        CommentDashes,
+        CdataHead,
+        Cdata,
+        CdataBracket,
+        CdataBrackets,
+        Instruction,
+        InstructionQuestion,
+        Reference
     };
     In in_ = In::Between;
     char quote_ = 0;
@@ -109,7 +122,7 @@ struct StreamParser::State {
 
     int depth = 0;             // open elements, the stream element included
     bool inOurStream = false;  // depth 1 is the stream element whose id was taken
-    StanzaBuilder stanza;  // the stanza being built
+    StanzaBuilder stanza;      // the stanza being built
 
     long long fed = 0;        // bytes given to feed()
     long long mark = 0;       // start of the current stanza, or of what follows the last event

@@ -19,12 +19,12 @@ int sequenceLength(std::string_view s) {
         length = 2;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
-        if (lead == 0xE0) low = 0xA0;         // shorter forms are overlong
-        if (lead == 0xED) high = 0x9F;        // ED A0..BF would be a surrogate
+        if (lead == 0xE0) low = 0xA0;   // shorter forms are overlong
+        if (lead == 0xED) high = 0x9F;  // ED A0..BF would be a surrogate
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         length = 4;
-        if (lead == 0xF0) low = 0x90;         // overlong
-        if (lead == 0xF4) high = 0x8F;        // above U+10FFFF
+        if (lead == 0xF0) low = 0x90;   // overlong
+        if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
     } else {
         return -1;  // a continuation byte, an overlong lead (C0, C1) or F5..FF
     }

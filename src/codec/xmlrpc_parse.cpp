@@ -44,7 +44,8 @@ Result<Value> fromXRValue(std::string_view type, std::string_view text) {
 }
 
 // Exactly two children, given in order.
-bool twoChildren(StanzaNode t, std::optional<StanzaNode>& first, std::optional<StanzaNode>& second) {
+bool twoChildren(StanzaNode t, std::optional<StanzaNode>& first,
+                 std::optional<StanzaNode>& second) {
     const auto children = t.children();
     auto i = children.begin();
     if (i == children.end()) return false;

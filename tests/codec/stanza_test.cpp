@@ -14,12 +14,14 @@ Stanza read(const std::string& xml) {
     (void)parser.next();
     auto event = parser.next();
     EXPECT_TRUE(event && std::holds_alternative<Stanza>(*event)) << xml;
-    return event && std::holds_alternative<Stanza>(*event) ? std::get<Stanza>(std::move(*event)) : Stanza{};
+    return event && std::holds_alternative<Stanza>(*event) ? std::get<Stanza>(std::move(*event))
+                                                           : Stanza{};
 }
 
 TEST(Stanza, NodesReadAsTheyCame) {
     const std::string longName(300, 'n');
-    const Stanza s = read("<iq type='result' id='7' to='x'><" + longName + " a=''/>t&amp;u<!--c--><?pi d?>"
+    const Stanza s = read("<iq type='result' id='7' to='x'><" + longName +
+                          " a=''/>t&amp;u<!--c--><?pi d?>"
                           "<q xmlns='jabber:iq:rpc'>1</q></iq>");
     const StanzaNode iq = s.top();
     EXPECT_TRUE(iq.isElementNamed("iq"));
@@ -59,8 +61,10 @@ TEST(Stanza, LargeStanzasKeepEveryNode) {
     std::vector<Tree> expected;
     for (int i = 0; i < 20000; ++i) {
         const std::string name = "e" + std::to_string(i % 3000);
-        xml += "<" + name + " v='" + std::to_string(i) + "'>" + std::to_string(i) + "</" + name + ">";
-        expected.push_back(mkElement(name, {{"v", std::to_string(i)}}, {mkText(std::to_string(i))}));
+        xml +=
+            "<" + name + " v='" + std::to_string(i) + "'>" + std::to_string(i) + "</" + name + ">";
+        expected.push_back(
+            mkElement(name, {{"v", std::to_string(i)}}, {mkText(std::to_string(i))}));
     }
     const Stanza s = read(xml + "</m>");
     EXPECT_EQ(treeOf(s), mkElement("m", {}, expected));

@@ -89,9 +89,9 @@ TEST(StreamReader, RecordedStreamGivesIdAndStanzas) {
     EXPECT_EQ(read.events[0], Seen(StreamOpened{"5f3a9c21"}));
     EXPECT_EQ(read.events[1],
               Seen(element("iq", {{"type", "result"}, {"id", "auth1"}},
-                                  {element("query", {{"xmlns", "jabber:iq:auth"}},
-                                           {mkTextElement("username", "seller7"),
-                                            element("digest", {}), element("resource", {})})})));
+                           {element("query", {{"xmlns", "jabber:iq:auth"}},
+                                    {mkTextElement("username", "seller7"), element("digest", {}),
+                                     element("resource", {})})})));
     EXPECT_EQ(read.events[2], Seen(element("iq", {{"type", "result"}, {"id", "auth2"}})));
     // The text split by references and CDATA is one node.
     const Tree& message = std::get<Tree>(read.events[3]);
@@ -176,7 +176,8 @@ TEST(StreamReader, SkipToReplyDropsOtherStanzas) {
     StreamReader reader(source.source());
     const StreamItem reply = skipToReply(mkIq("auth2", "set", "chat.example.net", {}), reader);
     ASSERT_TRUE(std::holds_alternative<Stanza>(reply));
-    EXPECT_EQ(treeOf(std::get<Stanza>(reply)), element("iq", {{"type", "result"}, {"id", "auth2"}}));
+    EXPECT_EQ(treeOf(std::get<Stanza>(reply)),
+              element("iq", {{"type", "result"}, {"id", "auth2"}}));
     EXPECT_EQ(std::get<Stanza>(reader.next()).top().name(), "message");
     // A message with the id of an iq is no reply to it; the stream ends without one.
     EXPECT_EQ(skipToReply(mkIq("16", "get", "x", {}), reader), StreamItem(StreamEnd{}));
@@ -309,8 +310,8 @@ void expectEachStanzaOutOnTime(const std::string& bytes, const std::vector<size_
                 << why << ": " << std::get<Failure>(*event).text;
             if (std::holds_alternative<Stanza>(*event)) ++out;
         }
-        const auto due = static_cast<size_t>(
-            std::count_if(stanzaEnds.begin(), stanzaEnds.end(), [&](size_t end) { return end <= at; }));
+        const auto due = static_cast<size_t>(std::count_if(stanzaEnds.begin(), stanzaEnds.end(),
+                                                           [&](size_t end) { return end <= at; }));
         ASSERT_EQ(out, due) << why << ", after " << at << " of " << bytes.size() << " bytes";
     }
 }
@@ -327,9 +328,11 @@ TEST(StreamReader, StanzasAfterALargeTokenAreNotHeldBack) {
     const Case cases[] = {
         {"a 200 KiB start tag, then a small stanza",
          {"<message from='x' a='" + big + "'><body>hi</body></message>", small}},
-        {"a 70 KB attribute ends its own stanza", {"<m><x a='" + std::string(70000, 'v') + "'/></m>"}},
+        {"a 70 KB attribute ends its own stanza",
+         {"<m><x a='" + std::string(70000, 'v') + "'/></m>"}},
         {"quoted '>' and the other quote inside the value",
-         {"<m a=\"" + std::string(100000, '>') + "'\" b='\"" + std::string(100000, '>') + "'/>", small}},
+         {"<m a=\"" + std::string(100000, '>') + "'\" b='\"" + std::string(100000, '>') + "'/>",
+          small}},
         {"a long element name and end tag",
          {"<" + std::string(70000, 'n') + "></" + std::string(70000, 'n') + ">", small}},
         {"a long comment", {"<m><!--" + repeated("-x", 50000) + "--></m>", small}},
@@ -379,10 +382,13 @@ TEST(StreamReader, ALongTokenCostsLinearTime) {
     };
     const size_t small = 1 << 20, large = maxStanzaBytes - 64;
     double smallTime = 1e9, largeTime = 1e9;
-    for (int i = 0; i < 5; ++i) smallTime = std::min(smallTime, cpuSeconds([&] { readToken(small); }));
-    for (int i = 0; i < 2; ++i) largeTime = std::min(largeTime, cpuSeconds([&] { readToken(large); }));
+    for (int i = 0; i < 5; ++i)
+        smallTime = std::min(smallTime, cpuSeconds([&] { readToken(small); }));
+    for (int i = 0; i < 2; ++i)
+        largeTime = std::min(largeTime, cpuSeconds([&] { readToken(large); }));
     // Generous against noise, far below the quadratic ratio.
-    EXPECT_LT(largeTime, 64 * smallTime) << "1 MiB: " << smallTime << " s, 16 MiB: " << largeTime << " s";
+    EXPECT_LT(largeTime, 64 * smallTime)
+        << "1 MiB: " << smallTime << " s, 16 MiB: " << largeTime << " s";
 }
 
 TEST(StreamReader, StanzaContentIsKeptAsRead) {

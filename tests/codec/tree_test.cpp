@@ -70,8 +70,11 @@ TEST(PrintTree, ReplacesIllFormedUtf8) {
         const char* why;
     };
     const Case cases[] = {
-        {"a\xFF" "b", "a" + r + "b", "a byte no sequence starts with"},
-        {"\xFE\xC0\xC1\xF5\xF8\xFC", r + r + r + r + r + r, "bytes that can never start a sequence"},
+        {"a\xFF"
+         "b",
+         "a" + r + "b", "a byte no sequence starts with"},
+        {"\xFE\xC0\xC1\xF5\xF8\xFC", r + r + r + r + r + r,
+         "bytes that can never start a sequence"},
         {"\x80\xBF", r + r, "continuation bytes without a lead"},
         {"\xED\xA0\x80", r + r + r, "an encoded surrogate"},
         {"\xED\xBF\xBF", r + r + r, "the last surrogate"},
@@ -80,7 +83,9 @@ TEST(PrintTree, ReplacesIllFormedUtf8) {
         {"\xF0\x8F\xBF\xBF", r + r + r + r, "overlong U+FFFF in four bytes"},
         {"\xF4\x90\x80\x80", r + r + r + r, "U+110000, above the last code"},
         {"\xF8\x88\x80\x80\x80", r + r + r + r + r, "five-byte form"},
-        {"\xE2\x82" "x", r + "x", "a cut sequence is one replacement"},
+        {"\xE2\x82"
+         "x",
+         r + "x", "a cut sequence is one replacement"},
         {"\xF0\x9F\x98", r, "a cut four-byte sequence at the end"},
         {"\xC3\xA9\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
          "\xC3\xA9\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",

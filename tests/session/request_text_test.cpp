@@ -32,7 +32,8 @@ TEST(RequestText, CallIsTheIqTheTreePrints) {
         {"m&<>", {ValueString{""}, ValueBase64{}}},
     };
     for (const MethodCall& call : calls) {
-        EXPECT_EQ(requestText(SendCall{"17", call}, "rpc.x'\"&"), throughTheTree("17", "rpc.x'\"&", call))
+        EXPECT_EQ(requestText(SendCall{"17", call}, "rpc.x'\"&"),
+                  throughTheTree("17", "rpc.x'\"&", call))
             << debugText(call);
     }
 }

@@ -2,10 +2,10 @@
 // own allocation functions (every node, text and buffer of the reader goes through them).
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <atomic>
 #include <cstdlib>
-#include <malloc.h>
 #include <new>
 #include <string>
 
@@ -37,12 +37,15 @@ void operator delete(void* p) noexcept {
     note(-static_cast<long long>(malloc_usable_size(p)));
     std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept {
+    operator delete(p);
+}
 
 namespace qm {
 namespace {
 
-const std::string opening = "<stream:stream xmlns:stream='http://etherx.jabber.org/streams' id='s'>";
+const std::string opening =
+    "<stream:stream xmlns:stream='http://etherx.jabber.org/streams' id='s'>";
 
 // Feeds one stanza in 4 KiB pieces and dispatches it; gives the peak of the memory held above
 // what was held before, and whether the stanza was read.
@@ -85,7 +88,8 @@ TEST(StanzaMemory, AHugeStanzaCostsAtMostFourTimesItsBytes) {
         const long long held = peakWhileRead(c.stanza, read);
         EXPECT_TRUE(read) << c.why;
         EXPECT_LE(held, 4 * static_cast<long long>(c.stanza.size()))
-            << c.why << ": " << held / (1 << 20) << " MiB for " << c.stanza.size() / (1 << 20) << " MiB";
+            << c.why << ": " << held / (1 << 20) << " MiB for " << c.stanza.size() / (1 << 20)
+            << " MiB";
     }
 }
 
