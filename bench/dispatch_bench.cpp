@@ -3,8 +3,10 @@
 // processNote on the GUI thread of the program's own main window, with the server's replies to
 // the client's calls answered in between, as they would arrive. Reported: notifications per
 // second, and the longest single notification (target: never over 16 ms, one frame), with its
-// kind. The seller closes each room's page once the room is over, so the notebook holds only the
-// rooms of the moment. Run under an X server: xvfb-run -a bench/dispatch_bench
+// kind, also in the GUI thread's own CPU time (a loaded machine makes the thread wait for a core);
+// and a table of the kinds. Six to ten visitors are there at any time; the seller closes each
+// room's page once the room is over, so the notebook holds only the rooms of the moment.
+// Run under an X server: xvfb-run -a bench/dispatch_bench
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
@@ -13,6 +15,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -30,6 +34,12 @@ namespace qm {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 struct Visitor {
     Id cliId, catId, entId;
@@ -68,6 +78,10 @@ public:
         for (const auto& t : times_) worst = std::max(worst, t);
         return worst;
     }
+    int over(double seconds) const {
+        return static_cast<int>(std::count_if(times_.begin(), times_.end(),
+                                              [&](const auto& t) { return t.first > seconds; }));
+    }
     double percentile(double p) const {
         std::vector<double> all;
         for (const auto& t : times_) all.push_back(t.first);
@@ -75,16 +89,34 @@ public:
         return all.empty() ? 0 : all[static_cast<std::size_t>(p * (all.size() - 1))];
     }
     double longestReply() const { return longestReply_; }
+    // The longest notification counted in the GUI thread's own CPU time: what is left of the
+    // longest one when the time the thread waited for a core on a loaded machine is taken out.
+    double longestCpu() const { return longestCpu_; }
+
+    // Per kind: count, mean and longest, in milliseconds.
+    void printKinds() const {
+        std::map<std::size_t, std::vector<double>> byKind;
+        for (const auto& [seconds, kind] : times_) byKind[kind].push_back(seconds * 1000);
+        std::printf("%5s %7s %9s %9s\n", "kind", "count", "mean_ms", "max_ms");
+        for (const auto& [kind, ms] : byKind) {
+            double sum = 0;
+            for (double m : ms) sum += m;
+            std::printf("%5zu %7zu %9.3f %9.3f\n", kind, ms.size(), sum / ms.size(),
+                        *std::max_element(ms.begin(), ms.end()));
+        }
+    }
 
 private:
     // One notification, timed, then the replies the server sends to what it queued.
     void send(const SellerEvent& event) {
+        const double cpuStart = threadCpuSeconds();
         const auto start = Clock::now();
         try {
             processNote(gui_, event);
         } catch (const std::exception&) {
         }
         const double took = std::chrono::duration<double>(Clock::now() - start).count();
+        longestCpu_ = std::max(longestCpu_, threadCpuSeconds() - cpuStart);
         times_.emplace_back(took, event.index());
         ++notes_;
         answerCalls();
@@ -184,7 +216,7 @@ private:
 
     void step() {
         const int roll = std::uniform_int_distribution<int>(0, 99)(rng_);
-        if (visitors_.size() < 6 || (roll < 8 && visitors_.size() < 30)) return arrive();
+        if (visitors_.size() < 6 || (roll < 8 && visitors_.size() < 10)) return arrive();
         if (roll < 14) return leave(std::uniform_int_distribution<std::size_t>(0, visitors_.size() - 1)(rng_));
         Visitor* open = pick(true);
         if (roll < 20 && open) {
@@ -205,6 +237,7 @@ private:
     int notes_ = 0;
     std::vector<std::pair<double, std::size_t>> times_;  // seconds, kind
     double longestReply_ = 0;
+    double longestCpu_ = 0;
 };
 
 void busyDay(benchmark::State& state) {
@@ -227,13 +260,16 @@ void busyDay(benchmark::State& state) {
         const auto [worst, kind] = day.longest();
         state.counters["notes_per_s"] = day.notes() / day.totalSeconds();
         state.counters["longest_ms"] = worst * 1000;
+        state.counters["longest_cpu_ms"] = day.longestCpu() * 1000;
         state.counters["longest_kind"] = static_cast<double>(kind);
+        state.counters["over_16ms"] = day.over(0.016);
         state.counters["p99_ms"] = day.percentile(0.99) * 1000;
         state.counters["median_ms"] = day.percentile(0.5) * 1000;
         state.counters["longest_reply_ms"] = day.longestReply() * 1000;
         state.counters["attention"] = attention;
         state.counters["sounds"] = sounds;
         state.counters["pages_left"] = static_cast<double>(frame->gui().roomBook->GetPageCount());
+        day.printKinds();
         state.PauseTiming();
         delete frame;
         state.ResumeTiming();

@@ -141,6 +141,12 @@ TEST_F(Notes, AnOfferWithAColleagueOnlineWaits) {
     note(RoomPeerOnline{0, 12, 3, 5, 7});
     EXPECT_EQ(std::get<RoomTaken>(room()).room, (RoomInfo{false, {7, 4, 7}}));
     EXPECT_TRUE(gui().blinkList->empty());
+    // The colleague goes offline: waiting again, the seller alone takes the room at once.
+    note(PeerOffline{0, 5, 7});
+    EXPECT_TRUE(entity().entColleagues.empty());
+    note(RoomClientWaiting{0, 12, 3, 5});
+    EXPECT_EQ(methods(sentCalls()), Texts{"sellerRoomAccept"});
+    EXPECT_EQ(std::get<RoomAccepting>(room()).room, (RoomInfo{false, {7, 4, 7}}));
 }
 
 TEST_F(Notes, TheSellersOwnRoomOpensItsPageAndAsksForHistoryAndBills) {
