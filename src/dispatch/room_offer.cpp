@@ -9,6 +9,8 @@
 #include "session/engine_conn.h"
 #include "shell/lookups.h"
 
+#include <memory>
+
 namespace qm {
 namespace {
 
@@ -20,39 +22,33 @@ MethodCall roomCall(std::string method, const ClientIds& c, std::optional<std::i
     return MethodCall{std::move(method), {Value(ValueStruct{std::move(members)})}};
 }
 
-// A reply acts on the visitor's entry it was asked for: a visitor who went and came back since
-// has another roster item.
-bool sameEntry(const wxTreeItemId& asked, const wxTreeItemId& now) { return asked == now; }
-
-// "sellerRoomHistory" answered true: the page open now starts its history over.
-ReplyHandler roomHistoryReply(GuiState& gui, ClientIds c, wxTreeItemId asked) {
-    return [&gui, c, asked](std::int32_t, std::optional<Value> result, std::optional<Value>) {
-        if (!isTrue(result)) return;
-        withEnt(gui, c.entId, [&](EntityState entity) {
-            return withCli(std::move(entity), c.cliId, c.catId,
-                           [&](const wxTreeItemId& item, const std::string&, RoomState state) {
-                               const auto* open = std::get_if<RoomOpen>(&state);
-                               if (open && sameEntry(asked, item))
-                                   roomOps().clearHistory(open->roomGui.gui);
-                               else
-                                   debugLog("roomHistoryReply: no gui");
-                               return state;
-                           });
-        });
-    };
-}
-
-// Whether the visitor's entry is still the one a request was made for.
-bool entryStands(GuiState& gui, const ClientIds& c, const wxTreeItemId& asked) {
+// Whether the visitor's entry is still the one a request was made for: a visitor who went and came
+// back since has an entry with another room cell.
+bool entryStands(GuiState& gui, const ClientIds& c, const std::weak_ptr<RoomState>& asked) {
     const SessionState& sess = session(gui);
     auto entity = sess.sessEntities.find(c.entId);
     if (entity == sess.sessEntities.end()) return false;
     auto client = entity->second->entClients.find(ClientKey{c.cliId, c.catId});
-    return client != entity->second->entClients.end() && sameEntry(asked, client->second.cliItem);
+    return client != entity->second->entClients.end() && client->second.cliRoom == asked.lock();
+}
+
+// "sellerRoomHistory" answered true: the page open now starts its history over.
+ReplyHandler roomHistoryReply(GuiState& gui, ClientIds c, std::weak_ptr<RoomState> asked) {
+    return [&gui, c, asked](std::int32_t, std::optional<Value> result, std::optional<Value>) {
+        if (!isTrue(result)) return;
+        if (!entryStands(gui, c, asked)) {
+            debugLog("roomHistoryReply: another entry");
+            return;
+        }
+        withRoomGui(gui, c.cliId, c.catId, c.entId,
+                    [](const std::string&, const EntityState&, const RoomGui& page) {
+                        roomOps().clearHistory(page);
+                    });
+    };
 }
 
 // "sellerGetBills" answered true: the room open now starts with no bills.
-ReplyHandler getBillsReply(GuiState& gui, ClientIds c, wxTreeItemId asked) {
+ReplyHandler getBillsReply(GuiState& gui, ClientIds c, std::weak_ptr<RoomState> asked) {
     return [&gui, c, asked](std::int32_t, std::optional<Value> result, std::optional<Value>) {
         if (!isTrue(result)) return;
         if (entryStands(gui, c, asked))
@@ -70,6 +66,10 @@ void onRoom(GuiState& gui, const Room& note) {
     if (note.guest) processNote(gui, ClientOnline{note.cliId, note.catId, note.entId, *note.guest});
     withEnt(gui, note.entId, [&](EntityState entity) {
         const bool colleaguesOnline = !entity.entColleagues.empty();
+        std::weak_ptr<RoomState> cell;
+        if (auto found = entity.entClients.find(ClientKey{note.cliId, note.catId});
+            found != entity.entClients.end())
+            cell = found->second.cliRoom;
         return withCli(std::move(entity), note.cliId, note.catId,
                        [&](const wxTreeItemId& item, const std::string& name, RoomState before) {
                            const Offer offer = roomOffer(note, accountId, colleaguesOnline);
@@ -83,9 +83,9 @@ void onRoom(GuiState& gui, const Room& note) {
                                    gui.drawAttention();
                                    page.emplace(gui, name, ids);
                                    rpcCall(*gui.guiConn, roomCall("sellerRoomHistory", ids, 0),
-                                           roomHistoryReply(gui, ids, item));
+                                           roomHistoryReply(gui, ids, cell));
                                    rpcCall(*gui.guiConn, roomCall("sellerGetBills", ids, {}),
-                                           getBillsReply(gui, ids, item));
+                                           getBillsReply(gui, ids, cell));
                                    break;
                                case OfferOutcome::Taken: break;
                            }
