@@ -126,11 +126,8 @@ StanzaBuilder::StanzaBuilder() {
 }
 
 void StanzaBuilder::reset() {
-    s_ = Stanza();
-    s_.first_.clear();
+    s_ = Stanza(Stanza::Nothing{});
     s_.first_.reserve(256);
-    s_.size_ = 0;
-    s_.chars_.clear();
     open_.clear();
     textAt_ = none;
     names_.assign(64, 0);
@@ -248,7 +245,7 @@ bool StanzaBuilder::close() {
 }
 
 Stanza StanzaBuilder::take() {
-    Stanza out;
+    Stanza out(Stanza::Nothing{});
     if (s_.more_.empty() && s_.chars_.size() < (1u << 20)) {
         // A small stanza: exact copies; the builder keeps its room for the next one.
         out.first_.assign(s_.first_.begin(), s_.first_.end());
@@ -259,12 +256,8 @@ Stanza StanzaBuilder::take() {
         s_.chars_.clear();
     } else {
         // A large one is handed over whole rather than copied.
-        out = std::move(s_);
-        s_ = Stanza();
-        s_.first_.clear();
+        out = std::exchange(s_, Stanza(Stanza::Nothing{}));
         s_.first_.reserve(256);
-        s_.size_ = 0;
-        s_.chars_.clear();
     }
     for (const std::uint32_t i : namesUsed_) names_[i] = 0;
     namesUsed_.clear();

@@ -157,6 +157,10 @@ class Stanza {
   private:
     friend class StanzaNode;
     friend class StanzaBuilder;
+    // No node at all: the builder's start, which allocates nothing.
+    struct Nothing {};
+    explicit Stanza(Nothing) {}
+
     const Slot& slot(std::uint32_t i) const {
         return i < chunkSlots ? first_[i] : more_[(i >> chunkShift) - 1][i & (chunkSlots - 1)];
     }

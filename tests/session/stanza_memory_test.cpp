@@ -1,5 +1,6 @@
-// The memory one huge stanza costs while it is read and dispatched, counted by this program's
-// own allocation functions (every node, text and buffer of the reader goes through them).
+// The memory one huge stanza costs while it is read and dispatched, and the allocations a
+// notification costs, counted by this program's own allocation functions (every node, text and
+// buffer of the reader and the decoder goes through them).
 
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -16,6 +17,7 @@ namespace {
 
 std::atomic<long long> live{0};
 std::atomic<long long> peak{0};
+std::atomic<long long> allocations{0};
 
 void note(long long change) {
     const long long now = live.fetch_add(change) + change;
@@ -29,6 +31,7 @@ void note(long long change) {
 void* operator new(std::size_t size) {
     void* p = std::malloc(size ? size : 1);
     if (!p) throw std::bad_alloc();
+    allocations.fetch_add(1);
     note(static_cast<long long>(malloc_usable_size(p)));
     return p;
 }
@@ -91,6 +94,42 @@ TEST(StanzaMemory, AHugeStanzaCostsAtMostFourTimesItsBytes) {
             << c.why << ": " << held / (1 << 20) << " MiB for " << c.stanza.size() / (1 << 20)
             << " MiB";
     }
+}
+
+// Reading and decoding a notification costs a handful of allocations: the stanza's nodes and
+// texts, the call's parts and the event's texts; not one per node or member.
+TEST(StanzaMemory, ANotificationCostsAtMostEightAllocations) {
+    const std::string member =
+        "<member><name>cliId</name><value><i4>11</i4></value></member>"
+        "<member><name>catId</name><value><i4>2</i4></value></member>"
+        "<member><name>entId</name><value><i4>3</i4></value></member>"
+        "<member><name>time</name><value><i4>1700000000</i4></value></member>"
+        "<member><name>text</name><value><string>Hello, is the blue model "
+        "still in stock &amp; can it ship by Friday?</string></value></member>";
+    const std::string note =
+        "<message from='rpc.test'><data xmlns='urn:qm:events'><methodCall>"
+        "<methodName>sellerClientMessage</methodName><params><param><value><struct>" +
+        member + "</struct></value></param></params></methodCall></data></message>\n";
+    std::string stream;
+    constexpr int count = 2000;
+    for (int i = 0; i < count; ++i) stream += note;
+
+    StreamParser parser;
+    parser.feed(opening);
+    (void)parser.next();
+    const long long before = allocations.load();
+    int notes = 0;
+    for (size_t at = 0; at < stream.size(); at += 4096) {
+        parser.feed(stream.data() + at, std::min<size_t>(4096, stream.size() - at));
+        while (auto event = parser.next()) {
+            const auto* stanza = std::get_if<Stanza>(&*event);
+            if (!stanza) break;
+            const auto item = dispatchStanza(stanza->top(), "rpc.test", "urn:qm:events");
+            notes += item && std::holds_alternative<ItemNote>(*item);
+        }
+    }
+    ASSERT_EQ(notes, count);
+    EXPECT_LE(allocations.load() - before, 8LL * count);
 }
 
 }  // namespace
