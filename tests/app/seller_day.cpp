@@ -281,6 +281,15 @@ int main(int argc, char** argv) {
     signOut(day, layout, "signed-out");
     check(day.running(), "the program still runs");
 
+    // Nothing more was sent than the day asked for: no call twice, none unasked.
+    std::string received;
+    for (const auto& call : day.service().calls()) received += call.method + " ";
+    check(received ==
+              "clientOnline sellerOnline sellerOnline sellerRoomAccept sellerMessage "
+              "sellerRoomInvitePeer sellerBillNew sellerBillDone sellerRoomAccept clientOnline "
+              "sellerOnline sellerOnline sellerRoomHistory sellerGetBills ",
+          "the service received these calls and no other: " + received);
+
     std::cout << (failures ? "FAILED" : "PASSED") << " (screenshots in " << shots << ")" << std::endl;
     day.stop();
     fs::current_path(fs::temp_directory_path());
