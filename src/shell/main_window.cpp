@@ -34,6 +34,9 @@ MainFrame::~MainFrame() {
     dropExitRequest();  // an exit still waiting for a modal loop has nothing left to close
     // A taskbar icon that closeApplication scheduled for deletion is deleted by the toolkit.
     if (tray_ && !wxTheApp->IsScheduledForDestruction(tray_.get())) delete tray_.get();
+    // The windows go while the GUI state their handlers refer to is still there: a bills list
+    // with rows, for one, sends events as it is destroyed.
+    DestroyChildren();
     gui_.reset();
 }
 
