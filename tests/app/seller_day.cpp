@@ -155,6 +155,7 @@ void acceptWaiting(Day& day, const Layout& layout) {
 
 // Chat both ways: the visitor writes, the seller answers in the input line with Enter.
 void chat(Day& day, const Layout& layout) {
+    pause(800ms);  // the accepted room's page is built when the reply is handled
     day.command("write " + mia + " Hello! Which green tea is good for the evening?");
     clickAt(day.frame(), layout.inputX(), layout.inputY());
     typeText("Try our Sencha: light & calm <3");
