@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "component/rpc_component.h"
+#include "desktop.h"
 #include "http_server.h"
 #include "prosody_process.h"
 #include "prosody_server.h"
@@ -39,37 +40,6 @@ int failures = 0;
 void check(bool ok, const std::string& step) {
     std::cout << (ok ? "ok   " : "FAIL ") << step << std::endl;
     if (!ok) ++failures;
-}
-
-// The first line a helper program prints, or nothing.
-std::optional<std::string> firstLine(std::vector<std::string> argv) {
-    ChildProcess p(std::move(argv), true);
-    auto line = p.readLine(3000ms);
-    p.stop(500ms);
-    return line;
-}
-
-void xdo(std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
-    ChildProcess p(std::move(args), true);
-    p.readLine(3000ms);
-    p.stop(1000ms);
-}
-
-// The id of a visible window whose name matches the pattern, waiting up to `limit`.
-std::optional<std::string> waitWindow(const std::string& pattern, std::chrono::milliseconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (auto id = firstLine({"xdotool", "search", "--onlyvisible", "--name", pattern}))
-            if (!id->empty()) return id;
-        std::this_thread::sleep_for(200ms);
-    }
-    return std::nullopt;
-}
-
-void screenshot(const std::string& name) {
-    ChildProcess p({"import", "-window", "root", name + ".png"}, false);
-    for (int i = 0; i < 50 && p.running(); ++i) std::this_thread::sleep_for(100ms);
 }
 
 // What a window manager sends when the window's close box is clicked: WM_DELETE_WINDOW.
@@ -151,7 +121,7 @@ int acceptUpdate(const std::string& program, const fs::path& work) {
     auto offer = waitWindow("^Update$", 15000ms);
     check(offer.has_value(), "the start-up check offers the update");
     if (!offer) return 1;
-    screenshot("1-update-offered");
+    screenshot("1-update-offered.png");
     xdo({"windowfocus", "--sync", *offer});
     xdo({"key", "Return"});
     bool ran = false;
@@ -185,7 +155,7 @@ int closeBoxEnds(const std::string& program, const fs::path& work) {
     auto frame = waitWindow("^QuillMere$", 15000ms);
     check(frame.has_value(), "the main window shows");
     if (!frame) return 1;
-    screenshot("1-no-notification-area");
+    screenshot("1-no-notification-area.png");
     check(clickCloseBox(*frame), "the close box is clicked");
     bool ended = false;
     for (int i = 0; i < 100 && !ended; ++i) {
@@ -193,7 +163,7 @@ int closeBoxEnds(const std::string& program, const fs::path& work) {
         std::this_thread::sleep_for(100ms);
     }
     check(ended && app.exitStatus() == 0, "the program ended with status 0");
-    screenshot("2-closed");
+    screenshot("2-closed.png");
     check(!waitWindow("^QuillMere$", 500ms).has_value(), "no window is left");
     std::cout << (failures ? "FAILED" : "PASSED") << " (files in " << work << ")" << std::endl;
     return failures ? 1 : 0;
@@ -236,7 +206,7 @@ int main(int argc, char** argv) {
     check(frame.has_value(), "the main window shows");
     check(updates.requests() == 1, "the update check asked for the version file before that");
     if (!frame) return 1;
-    screenshot("1-signed-out");
+    screenshot("1-signed-out.png");
 
     // The sign-in button is the main window's first control.
     xdo({"windowfocus", "--sync", *frame});
@@ -248,20 +218,20 @@ int main(int argc, char** argv) {
     xdo({"type", "--delay", "20", "alice"});
     xdo({"key", "Tab"});
     xdo({"type", "--delay", "20", "secret"});
-    screenshot("2-login");
+    screenshot("2-login.png");
     xdo({"key", "Return"});
 
     serveSignIn(*component, "first sign-in");
     check(waitWindow("^QuillMere - alice$", 5000ms).has_value(), "the title names the seller");
     std::this_thread::sleep_for(500ms);
-    screenshot("3-signed-in");
+    screenshot("3-signed-in.png");
 
     component.reset();
     server.stop();
     auto lost = waitWindow("^Network error$", 10000ms);
     check(lost.has_value(), "stopping the server brings the \"Network error\" dialog");
     check(waitWindow("^QuillMere$", 2000ms).has_value(), "the window is signed out behind it");
-    screenshot("4-connection-lost");
+    screenshot("4-connection-lost.png");
 
     server.start();
     component = std::make_unique<RpcComponent>(server, "quillmere:notify");
@@ -274,7 +244,7 @@ int main(int argc, char** argv) {
     serveSignIn(*component, "reconnect");
     check(waitWindow("^QuillMere - alice$", 5000ms).has_value(), "reconnected as the same seller");
     std::this_thread::sleep_for(500ms);
-    screenshot("5-reconnected");
+    screenshot("5-reconnected.png");
 
     app.stop(2000ms);
     std::cout << (failures ? "FAILED" : "PASSED") << " (screenshots in " << work << ")" << std::endl;
