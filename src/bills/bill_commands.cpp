@@ -14,11 +14,6 @@
 namespace qm {
 namespace {
 
-SessionSerial recordedSession(const GuiState& gui) {
-    const EngineConn& conn = *gui.guiConn;
-    return conn.connThread ? conn.connThread->serial() : 0;
-}
-
 // The page of the client's open room, copied (the page cell's identity with it).
 std::optional<RoomPage> openPageOf(GuiState& gui, std::int32_t cliId, std::int32_t catId,
                                    std::int32_t entId) {

@@ -33,14 +33,18 @@ void showInviteMenu(GuiState& gui, const RoomPage& page, std::int32_t cliId, std
             [&](const wxTreeItemId&, const std::string&, RoomState state) {
                 if (auto* open = std::get_if<RoomOpen>(&state)) {
                     popUp = [&gui, page, cliId, catId, entId,
-                             candidates = inviteCandidates(colleagues, open->room.roomSellers)] {
+                             candidates = inviteCandidates(colleagues, open->room.roomSellers),
+                             session = recordedSession(gui)] {
                         wxMenu menu("", wxMENU_TEAROFF);
                         for (const auto& [peerId, nick] : candidates) {
                             wxMenuItem* item = menu.Append(wxID_ANY, wxString::FromUTF8(nick));
                             menu.Bind(
                                 wxEVT_MENU,
-                                [&gui, cliId, catId, entId, peerId](wxCommandEvent&) {
-                                    invitePeer(gui, cliId, catId, entId, peerId);
+                                [&gui, cliId, catId, entId, peerId, session](wxCommandEvent&) {
+                                    // A sign-out or reconnection inside the menu's loop: the
+                                    // pick goes to no other session.
+                                    if (recordedSession(gui) == session)
+                                        invitePeer(gui, cliId, catId, entId, peerId);
                                 },
                                 item->GetId());
                         }

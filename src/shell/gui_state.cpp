@@ -45,4 +45,8 @@ const SessionState& session(const GuiState& gui) {
 
 bool sessionRecorded(const GuiState& gui) { return gui.guiConn && gui.guiConn->connThread; }
 
+std::uint64_t recordedSession(const GuiState& gui) {
+    return sessionRecorded(gui) ? gui.guiConn->connThread->serial() : 0;
+}
+
 }  // namespace qm

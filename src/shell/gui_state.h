@@ -196,4 +196,8 @@ const SessionState& session(const GuiState& gui);
 // Whether a session thread is recorded: signed in from signIn until the sign-out that acts.
 bool sessionRecorded(const GuiState& gui);
 
+// The serial number of the recorded session (session/engine_conn.h's SessionSerial), 0 when none
+// is recorded. What a modal loop's end sends goes only to the session it was opened in.
+std::uint64_t recordedSession(const GuiState& gui);
+
 }  // namespace qm

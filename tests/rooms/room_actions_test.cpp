@@ -14,6 +14,10 @@
 #include "rooms/roster_blink.h"
 #include "rooms_window.h"
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 namespace qm::test {
 namespace {
 
@@ -249,6 +253,32 @@ TEST_F(RoomActions, ALeaveReplyNeverRemovesAnotherPage) {
     EXPECT_FALSE(pageStands(gui(), *page.pageCell));
     EXPECT_TRUE(pageStands(gui(), *second.pageCell));
     EXPECT_EQ(*second.pageCell.value(), 0);
+}
+
+TEST_F(RoomActions, AColleaguePickedAfterAReconnectionInsideTheMenuIsNotInvited) {
+    // A session thread that only waits for its stop, standing for a signed-in session.
+    auto sessionNumbered = [](SessionSerial serial) {
+        return std::make_unique<Session>(serial, [](std::stop_token stop) {
+            std::mutex m;
+            std::condition_variable_any cv;
+            std::unique_lock lock(m);
+            cv.wait(lock, stop, [] { return false; });
+        });
+    };
+    gui().guiConn->connThread = sessionNumbered(1);
+    Platform fake = platform();
+    fake.popupMenu = [&](wxWindow&, wxMenu& menu, const wxPoint&) {
+        // Signed out and in again while the menu is open, then a colleague picked.
+        gui().guiConn->connThread = sessionNumbered(2);
+        wxCommandEvent pick(wxEVT_MENU, menu.GetMenuItems()[0]->GetId());
+        pick.SetEventObject(&menu);
+        menu.ProcessEvent(pick);
+    };
+    PlatformSwap swap(fake);
+    withRoom(openState());
+    click(*page.gui.inviteButton);
+    EXPECT_TRUE(sentCalls().empty());
+    gui().guiConn->connThread.reset();
 }
 
 TEST_F(RoomActions, InviteOffersTheColleaguesNotInTheRoomAndSendsTheChosenOne) {
