@@ -44,10 +44,14 @@ bool Session::waitEnded(std::chrono::milliseconds bound) const {
 EngineConn::~EngineConn() {
     // The threads read the actions and the cells of this record: they must be over before any
     // field goes.
-    if (connThread) connThread->requestStop();
-    for (auto& s : closing) s->requestStop();
-    connThread.reset();
-    closing.clear();
+    endSessions(*this);
+}
+
+void endSessions(EngineConn& conn) {
+    if (conn.connThread) conn.connThread->requestStop();
+    for (auto& s : conn.closing) s->requestStop();
+    conn.connThread.reset();
+    conn.closing.clear();
 }
 
 void rpcCall(EngineConn& conn, MethodCall call, ReplyHandler handler) {

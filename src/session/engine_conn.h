@@ -152,6 +152,9 @@ SessionSerial startSession(EngineConn& conn, SessionPlace place, std::string log
                            std::string password);
 SessionPlace configuredPlace();
 
+// Stops every session thread of the record, recorded or closing, and waits until each is over.
+void endSessions(EngineConn& conn);
+
 // True when `session` is the recorded session; what comes from any other session is stale.
 bool isRecorded(const EngineConn& conn, SessionSerial session);
 

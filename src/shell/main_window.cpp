@@ -34,8 +34,10 @@ MainFrame::~MainFrame() {
     dropExitRequest();  // an exit still waiting for a modal loop has nothing left to close
     // A taskbar icon that closeApplication scheduled for deletion is deleted by the toolkit.
     if (tray_ && !wxTheApp->IsScheduledForDestruction(tray_.get())) delete tray_.get();
-    // The windows go while the GUI state their handlers refer to is still there: a bills list
-    // with rows, for one, sends events as it is destroyed.
+    // The windows go while the GUI state their handlers refer to is still there (a bills list
+    // with rows, for one, sends events as it is destroyed), and after every session thread,
+    // which posts to them.
+    endSessions(*gui_->guiConn);
     DestroyChildren();
     gui_.reset();
 }
