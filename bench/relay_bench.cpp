@@ -1,7 +1,7 @@
 // The relay's cost: a 200-byte round trip through the relay next to the same round trip over a
 // direct TLS connection to the same in-process server (median and 99th percentile, in
-// microseconds; for the relay also its thread's CPU time per round trip and while idle), and bulk
-// throughput both ways through each.
+// microseconds; for the relay also its thread's CPU time per round trip and while idle), the two
+// side by side with their trips alternating, and bulk throughput both ways through each.
 #include <benchmark/benchmark.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -158,6 +158,46 @@ void roundTrip(benchmark::State& state) {
     state.SetLabel(relayed ? "relay" : "direct");
 }
 
+// Both links to one server, their round trips alternating, so a change in the machine's speed
+// (another program on the CPU or its sibling) weighs on both alike and the ratios compare like
+// with like.
+void roundTripSideBySide(benchmark::State& state) {
+    test::TlsTestServer server(authority().issue("localhost"), test::echoScript);
+    std::unique_ptr<Link> links[2] = {makeLink(false, server.port()), makeLink(true, server.port())};
+    std::string out(kMessage, 'm');
+    std::string in(kMessage, '\0');
+    auto trip = [&](Link& link) {
+        auto start = Clock::now();
+        link.send(out.data(), out.size());
+        link.receive(in.data(), in.size());
+        return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    };
+    for (int i = 0; i < 100; ++i)  // warm up
+        for (auto& link : links) trip(*link);
+    std::vector<double> micros[2];
+    const double relayCpuBefore = relayCpuMicros();  // the relay works only in its own trips
+    for (auto _ : state) {
+        micros[0].push_back(trip(*links[0]));
+        micros[1].push_back(trip(*links[1]));
+        state.SetIterationTime((micros[0].back() + micros[1].back()) / 1e6);
+    }
+    const double relayCpu = relayCpuMicros() - relayCpuBefore;
+    double median[2];
+    double p99[2];
+    for (int i = 0; i < 2; ++i) {
+        std::sort(micros[i].begin(), micros[i].end());
+        median[i] = micros[i][micros[i].size() / 2];
+        p99[i] = micros[i][micros[i].size() * 99 / 100];
+    }
+    state.counters["direct_median_us"] = median[0];
+    state.counters["relay_median_us"] = median[1];
+    state.counters["median_ratio"] = median[1] / median[0];
+    state.counters["direct_p99_us"] = p99[0];
+    state.counters["relay_p99_us"] = p99[1];
+    state.counters["p99_ratio"] = p99[1] / p99[0];
+    state.counters["relay_cpu_us_per_trip"] = relayCpu / micros[1].size();
+}
+
 // Upload: the server reads everything, then answers one byte. Download: the server sends
 // everything once asked.
 void bulk(benchmark::State& state) {
@@ -200,6 +240,8 @@ void bulk(benchmark::State& state) {
 }
 
 BENCHMARK(roundTrip)->ArgName("relayed")->Arg(0)->Arg(1)->Iterations(kRoundTrips)->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(roundTripSideBySide)->Iterations(kRoundTrips)->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(bulk)->ArgNames({"relayed", "upload"})->Args({0, 1})->Args({1, 1})->Args({0, 0})
     ->Args({1, 0})->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
