@@ -10,7 +10,8 @@
 // their categories, a waiting room accepted from the roster, chat both ways, a colleague invited
 // from the Invite menu, a bill made in the Bill dialog, declared paid by the visitor and confirmed
 // from its row, a visitor at a site without colleagues served at once and leaving, the
-// connection lost and restored (the open room comes back with its history and bills), sign-out.
+// connection lost and restored (the open room comes back with its history and bills), the room
+// left with its Close button, sign-out.
 // Each step prints ok or FAIL;
 // what the service received is checked call by call, and a screenshot of each main moment is
 // kept (in the folder given, else in the working folder).
@@ -242,6 +243,14 @@ void connectionLostAndRestored(Day& day, bool roomOpen) {
     day.shot("reconnected");
 }
 
+// The seller leaves the room with its Close button: the page goes once the service agrees.
+void leaveRoom(Day& day, const Layout& layout) {
+    clickAt(day.frame(), layout.inputX(), layout.inputY());
+    pressKeys(day.frame(), {"shift+Tab", "space"});
+    day.expectCall("the seller leaves the room with Close", "sellerRoomLeave", "[{" + miaIds + "}]");
+    day.shot("room-left");
+}
+
 // The sign-out button: the window is signed out, the roster emptied.
 void signOut(Day& day, const Layout& layout, const std::string& name) {
     clickAt(day.frame(), layout.signX(), layout.signY());
@@ -279,6 +288,7 @@ int main(int argc, char** argv) {
     bill(day, layout);
     servedAtOnceAndLeaving(day);
     connectionLostAndRestored(day, true);
+    leaveRoom(day, layout);
     signOut(day, layout, "signed-out");
     check(day.running(), "the program still runs");
 
@@ -288,7 +298,7 @@ int main(int argc, char** argv) {
     check(received ==
               "clientOnline sellerOnline sellerOnline sellerRoomAccept sellerMessage "
               "sellerRoomInvitePeer sellerBillNew sellerBillDone sellerRoomAccept clientOnline "
-              "sellerOnline sellerOnline sellerRoomHistory sellerGetBills ",
+              "sellerOnline sellerOnline sellerRoomHistory sellerGetBills sellerRoomLeave ",
           "the service received these calls and no other: " + received);
 
     std::cout << (failures ? "FAILED" : "PASSED") << " (screenshots in " << shots << ")" << std::endl;
