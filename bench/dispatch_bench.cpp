@@ -15,9 +15,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
-#include <cstdint>
 #include <map>
 #include <random>
 #include <string>
@@ -48,7 +48,7 @@ struct Visitor {
 };
 
 class Day {
-public:
+  public:
     explicit Day(GuiState& gui) : gui_(gui) {}
 
     // Signs in with two entities: 5 with two colleagues online, 6 where the seller is alone.
@@ -56,7 +56,9 @@ public:
         send(UserSellers{1, {SelEntInfo{5, "Tea House", "Anna"}, SelEntInfo{6, "Books", "Anna"}}});
         for (Id ent : {5, 6})
             for (Id cat : {1, 2, 3})
-                send(AddCategory{ent, {CatPathItem{100, 1, "Shop"}, CatPathItem{cat, cat, "Desk " + std::to_string(cat)}}});
+                send(AddCategory{ent,
+                                 {CatPathItem{100, 1, "Shop"},
+                                  CatPathItem{cat, cat, "Desk " + std::to_string(cat)}}});
         send(PeerOnline{5, 7, "Boris"});
         send(PeerOnline{5, 8, "Clara"});
         notes_ = 0;
@@ -106,7 +108,7 @@ public:
         }
     }
 
-private:
+  private:
     // One notification, timed, then the replies the server sends to what it queued.
     void send(const SellerEvent& event) {
         const double cpuStart = threadCpuSeconds();
@@ -150,9 +152,13 @@ private:
     }
 
     void arrive() {
-        Visitor v{nextCli_++, std::uniform_int_distribution<Id>(1, 3)(rng_),
-                  std::uniform_int_distribution<Id>(0, 1)(rng_) ? 5 : 6, false, {}};
-        send(ClientOnline{v.cliId, v.catId, v.entId, "visitor" + std::to_string(v.cliId) + "@mail.example"});
+        Visitor v{nextCli_++,
+                  std::uniform_int_distribution<Id>(1, 3)(rng_),
+                  std::uniform_int_distribution<Id>(0, 1)(rng_) ? 5 : 6,
+                  false,
+                  {}};
+        send(ClientOnline{v.cliId, v.catId, v.entId,
+                          "visitor" + std::to_string(v.cliId) + "@mail.example"});
         visitors_.push_back(v);
         // Asks for a seller: in entity 6 the offer is accepted at once and the page opens with
         // the reply; in entity 5 a colleague or the seller takes it.
@@ -168,13 +174,19 @@ private:
     }
 
     void write(Visitor& v) {
-        const std::string text = "Hello, line " + std::to_string(notes_) +
-                                 " about https://shop.example.com/item?id=" + std::to_string(notes_) +
-                                 " & <tea>";
+        const std::string text =
+            "Hello, line " + std::to_string(notes_) +
+            " about https://shop.example.com/item?id=" + std::to_string(notes_) + " & <tea>";
         switch (std::uniform_int_distribution<int>(0, 3)(rng_)) {
-            case 0: send(PeerMessage{0, v.cliId, v.catId, v.entId, 7, text, false}); break;
-            case 1: send(HistoryMessage{0, v.cliId, v.catId, v.entId, 7, "Boris@x", text, false}); break;
-            default: send(ClientMessage{0, v.cliId, v.catId, v.entId, text}); break;
+            case 0:
+                send(PeerMessage{0, v.cliId, v.catId, v.entId, 7, text, false});
+                break;
+            case 1:
+                send(HistoryMessage{0, v.cliId, v.catId, v.entId, 7, "Boris@x", text, false});
+                break;
+            default:
+                send(ClientMessage{0, v.cliId, v.catId, v.entId, text});
+                break;
         }
     }
 
@@ -185,12 +197,22 @@ private:
             send(PeerNewBill{0, v.cliId, v.catId, v.entId, 7, id, 9.5, "cc", "Green tea", "250 g"});
             return;
         }
-        const Id id = v.bills[std::uniform_int_distribution<std::size_t>(0, v.bills.size() - 1)(rng_)];
+        const Id id =
+            v.bills[std::uniform_int_distribution<std::size_t>(0, v.bills.size() - 1)(rng_)];
         switch (std::uniform_int_distribution<int>(0, 3)(rng_)) {
-            case 0: send(ClientClaimedBill{0, v.cliId, v.catId, v.entId, id, "card 4242"}); break;
-            case 1: send(PeerDoneBill{0, v.cliId, v.catId, v.entId, 7, id}); break;
-            case 2: send(BillInfo{v.cliId, v.catId, v.entId, id, "claimed", 9.5, "cc", "Green tea", "", {}}); break;
-            default: send(ClientCancelledBill{0, v.cliId, v.catId, v.entId, id}); break;
+            case 0:
+                send(ClientClaimedBill{0, v.cliId, v.catId, v.entId, id, "card 4242"});
+                break;
+            case 1:
+                send(PeerDoneBill{0, v.cliId, v.catId, v.entId, 7, id});
+                break;
+            case 2:
+                send(BillInfo{
+                    v.cliId, v.catId, v.entId, id, "claimed", 9.5, "cc", "Green tea", "", {}});
+                break;
+            default:
+                send(ClientCancelledBill{0, v.cliId, v.catId, v.entId, id});
+                break;
         }
     }
 
@@ -217,7 +239,8 @@ private:
     void step() {
         const int roll = std::uniform_int_distribution<int>(0, 99)(rng_);
         if (visitors_.size() < 6 || (roll < 8 && visitors_.size() < 10)) return arrive();
-        if (roll < 14) return leave(std::uniform_int_distribution<std::size_t>(0, visitors_.size() - 1)(rng_));
+        if (roll < 14)
+            return leave(std::uniform_int_distribution<std::size_t>(0, visitors_.size() - 1)(rng_));
         Visitor* open = pick(true);
         if (roll < 20 && open) {
             send(roll % 2 ? SellerEvent{RoomPeerJoined{0, open->cliId, open->catId, open->entId, 8}}

@@ -27,10 +27,10 @@ void onPeerNewBill(GuiState& gui, const PeerNewBill& n) {
 }
 
 void onBillInfo(GuiState& gui, const BillInfo& n) {
-    roomOps().putBill(
-        gui, idsOf(n),
-        BillNote{n.billId, BillEntry{n.price, n.paymentType, n.shortdescr, n.descr, n.status, n.mInfo}},
-        false);
+    roomOps().putBill(gui, idsOf(n),
+                      BillNote{n.billId, BillEntry{n.price, n.paymentType, n.shortdescr, n.descr,
+                                                   n.status, n.mInfo}},
+                      false);
 }
 
 void onClientCancelledBill(GuiState& gui, const ClientCancelledBill& n) {
@@ -41,8 +41,12 @@ void onClientClaimedBill(GuiState& gui, const ClientClaimedBill& n) {
     setStatus(gui, n, "claimed", n.info);
 }
 
-void onPeerDoneBill(GuiState& gui, const PeerDoneBill& n) { setStatus(gui, n, "done"); }
+void onPeerDoneBill(GuiState& gui, const PeerDoneBill& n) {
+    setStatus(gui, n, "done");
+}
 
-void onBillDone(GuiState& gui, const BillDone& n) { setStatus(gui, n, "done"); }
+void onBillDone(GuiState& gui, const BillDone& n) {
+    setStatus(gui, n, "done");
+}
 
 }  // namespace qm

@@ -1,6 +1,8 @@
 // A visitor's room as the server announces it: offered to the seller, already the seller's (its
 // page opens and its history and bills are asked for), or served by others.
 
+#include <memory>
+
 #include "dispatch/process_note.h"
 #include "dispatch/reactions.h"
 #include "dispatch/room_ops.h"
@@ -8,8 +10,6 @@
 #include "dispatch/room_transitions.h"
 #include "session/engine_conn.h"
 #include "shell/lookups.h"
-
-#include <memory>
 
 namespace qm {
 namespace {
@@ -87,7 +87,8 @@ void onRoom(GuiState& gui, const Room& note) {
                                    rpcCall(*gui.guiConn, roomCall("sellerGetBills", ids, {}),
                                            getBillsReply(gui, ids, cell));
                                    break;
-                               case OfferOutcome::Taken: break;
+                               case OfferOutcome::Taken:
+                                   break;
                            }
                            RoomState next = offeredState(
                                offer, page ? std::optional(page->page()) : std::nullopt);

@@ -1,5 +1,9 @@
 #include "dispatch/room_ops.h"
 
+#include <wx/font.h>
+#include <wx/html/htmlwin.h>
+#include <wx/treectrl.h>
+
 #include "bills/room_bills.h"
 #include "rooms/history_view.h"
 #include "rooms/room_accept.h"
@@ -9,10 +13,6 @@
 #include "rooms/roster_mirror.h"
 #include "shell/roster_key.h"
 #include "signin/entity_online.h"
-
-#include <wx/font.h>
-#include <wx/html/htmlwin.h>
-#include <wx/treectrl.h>
 
 namespace qm {
 
@@ -26,11 +26,12 @@ RoomOps programRoomOps() {
     ops.addClientItem = [](GuiState& gui, const wxTreeItemId& parent, const std::string& label,
                            const RCliKey& key) {
         wxTreeCtrl& tree = *gui.rosterTree;
-        const wxTreeItemId item = tree.AppendItem(parent, wxString::FromUTF8(label), -1, -1, nullptr);
+        const wxTreeItemId item =
+            tree.AppendItem(parent, wxString::FromUTF8(label), -1, -1, nullptr);
         setItemData(tree, item, key);
-        tree.SetItemFont(item, wxFont(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_ITALIC,
-                                      wxFONTWEIGHT_NORMAL, false, wxEmptyString,
-                                      wxFONTENCODING_DEFAULT));
+        tree.SetItemFont(
+            item, wxFont(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_ITALIC, wxFONTWEIGHT_NORMAL, false,
+                         wxEmptyString, wxFONTENCODING_DEFAULT));
         tree.EnsureVisible(item);
         return item;
     };
@@ -75,8 +76,11 @@ RoomOps& roomOps() {
     return current;
 }
 
-RoomOpsSwap::RoomOpsSwap(RoomOps replacement) : saved_(std::exchange(roomOps(), std::move(replacement))) {}
+RoomOpsSwap::RoomOpsSwap(RoomOps replacement)
+    : saved_(std::exchange(roomOps(), std::move(replacement))) {}
 
-RoomOpsSwap::~RoomOpsSwap() { roomOps() = std::move(saved_); }
+RoomOpsSwap::~RoomOpsSwap() {
+    roomOps() = std::move(saved_);
+}
 
 }  // namespace qm

@@ -4,14 +4,14 @@
 // reaction's effects can be checked without windows. The program uses the real operations of
 // src/rooms, src/bills and src/signin; a test puts recorders in their place with RoomOpsSwap.
 
-#include "shell/gui_state.h"
-
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "shell/gui_state.h"
 
 namespace qm {
 
@@ -74,13 +74,13 @@ RoomOps& roomOps();
 
 // Replaces the operations for its lifetime, restoring the previous ones after.
 class RoomOpsSwap {
-public:
+  public:
     explicit RoomOpsSwap(RoomOps replacement);
     ~RoomOpsSwap();
     RoomOpsSwap(const RoomOpsSwap&) = delete;
     RoomOpsSwap& operator=(const RoomOpsSwap&) = delete;
 
-private:
+  private:
     RoomOps saved_;
 };
 

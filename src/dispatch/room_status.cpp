@@ -27,12 +27,14 @@ void onRoomInvite(GuiState& gui, const RoomInvite& note) {
     const ClientIds ids{note.cliId, note.catId, note.entId};
     withRoom(gui, ids, [&](const wxTreeItemId& item, const std::string& name, RoomState before) {
         switch (roomInvite(accountId, note.inviteeId, before)) {
-            case InviteOutcome::Ignore: return before;
+            case InviteOutcome::Ignore:
+                return before;
             case InviteOutcome::KeepOpen:
                 // The seller is in the room with its page already: no second page, same bills.
                 debugLog("sellerRoomInvite: room open already");
                 return before;
-            case InviteOutcome::OpenPage: break;
+            case InviteOutcome::OpenPage:
+                break;
         }
         gui.drawAttention();
         playSound(Sound::ClientOnline);

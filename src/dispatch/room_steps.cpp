@@ -1,10 +1,10 @@
 #include "dispatch/room_steps.h"
 
+#include <exception>
+
 #include "dispatch/room_transitions.h"
 #include "dispatch/sounds.h"
 #include "session/engine_conn.h"
-
-#include <exception>
 
 namespace qm {
 

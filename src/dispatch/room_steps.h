@@ -27,7 +27,7 @@ void retirePage(GuiState& gui, const RoomState& state);
 // Builds a visitor's room page with its handlers; when a later step of the reaction fails, the
 // page is deactivated before the failure goes on.
 class PageUnderway {
-public:
+  public:
     PageUnderway(GuiState& gui, const std::string& caption, const ClientIds& ids);
     ~PageUnderway();
     PageUnderway(const PageUnderway&) = delete;
@@ -37,7 +37,7 @@ public:
     // The state that holds the page is about to be stored: it stays live.
     void keep() { kept_ = true; }
 
-private:
+  private:
     GuiState& gui_;
     RoomPage page_;
     bool kept_ = false;

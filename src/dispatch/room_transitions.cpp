@@ -53,9 +53,12 @@ Offer roomOffer(const Room& note, std::int32_t accountId, bool colleaguesOnline)
 
 RoomState offeredState(const Offer& offer, const std::optional<RoomPage>& page) {
     switch (offer.outcome) {
-        case OfferOutcome::Waiting: return RoomWaiting{offer.room};
-        case OfferOutcome::Accepting: return RoomAccepting{offer.room};
-        case OfferOutcome::Taken: return RoomTaken{offer.room};
+        case OfferOutcome::Waiting:
+            return RoomWaiting{offer.room};
+        case OfferOutcome::Accepting:
+            return RoomAccepting{offer.room};
+        case OfferOutcome::Taken:
+            return RoomTaken{offer.room};
         case OfferOutcome::Open:
             if (!page) throw std::logic_error("offeredState: an open room needs its page");
             // The bills come with the reply to the bills request.
@@ -72,11 +75,15 @@ RoomState afterPeerStatus(PeerStatus status, std::int32_t selId, const RoomState
                 std::holds_alternative<RoomAccepting>(state))
                 return RoomTaken{withPeer(before, selId)};
             return withRoom(state, withPeer(before, selId));
-        case PeerStatus::Joined: return withRoom(state, withPeer(before, selId));
-        case PeerStatus::Accepted: return RoomTaken{withPeer(before, selId)};
+        case PeerStatus::Joined:
+            return withRoom(state, withPeer(before, selId));
+        case PeerStatus::Accepted:
+            return RoomTaken{withPeer(before, selId)};
         case PeerStatus::Offline:
-        case PeerStatus::Left: return withRoom(state, withoutPeer(before, selId));
-        case PeerStatus::Closed: break;
+        case PeerStatus::Left:
+            return withRoom(state, withoutPeer(before, selId));
+        case PeerStatus::Closed:
+            break;
     }
     throw std::logic_error("afterPeerStatus: a closed room is the visitor's closing");
 }
@@ -87,7 +94,9 @@ RoomState afterWaiting(const RoomState& state, bool colleaguesOnline) {
     return RoomAccepting{std::move(kept)};
 }
 
-bool closedRoomGuest(const RoomState& state) { return room(state).roomGuest; }
+bool closedRoomGuest(const RoomState& state) {
+    return room(state).roomGuest;
+}
 
 InviteOutcome roomInvite(std::int32_t accountId, std::int32_t inviteeId, const RoomState& state) {
     if (inviteeId != accountId) return InviteOutcome::Ignore;

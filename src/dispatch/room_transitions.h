@@ -7,11 +7,11 @@
 // A state that needs a room it cannot have (a colleague's status for a visitor without a room)
 // raises StateFault; nothing else here fails.
 
-#include "session/seller_event.h"
-#include "shell/gui_state.h"
-
 #include <cstdint>
 #include <optional>
+
+#include "session/seller_event.h"
+#include "shell/gui_state.h"
 
 namespace qm {
 

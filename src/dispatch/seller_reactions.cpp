@@ -1,13 +1,13 @@
 // The seller's own records: the session of a sign-in with its served entities, the colleagues
 // online and the categories of each entity.
 
+#include <algorithm>
+
 #include "dispatch/reactions.h"
 #include "dispatch/room_ops.h"
 #include "dispatch/room_steps.h"
 #include "session/engine_conn.h"
 #include "shell/lookups.h"
-
-#include <algorithm>
 
 namespace qm {
 namespace {

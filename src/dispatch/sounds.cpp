@@ -1,10 +1,10 @@
 #include "dispatch/sounds.h"
 
+#include <system_error>
+
 #include "platform/platform.h"
 #include "session/config.h"
 #include "shell/icons.h"
-
-#include <system_error>
 
 namespace qm {
 

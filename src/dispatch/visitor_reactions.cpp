@@ -15,7 +15,9 @@ std::string pairText(std::int32_t cliId, std::int32_t catId) {
 }
 
 // The name a visitor is shown under: up to its first at sign.
-std::string displayName(const std::string& name) { return name.substr(0, name.find('@')); }
+std::string displayName(const std::string& name) {
+    return name.substr(0, name.find('@'));
+}
 
 // An entry that leaves: its item stops blinking and its page, if open, is deactivated. Its item
 // itself is the caller's to delete.
@@ -61,8 +63,8 @@ void onClientOnline(GuiState& gui, const ClientOnline& note) {
         const std::string name = displayName(note.name);
         auto [catItem, cats] =
             roomOps().ensureCategoryItem(gui, entity.entItem, entity.entCategories, note.catId);
-        const wxTreeItemId item =
-            roomOps().addClientItem(gui, catItem, name, RCliKey{note.cliId, note.catId, note.entId});
+        const wxTreeItemId item = roomOps().addClientItem(
+            gui, catItem, name, RCliKey{note.cliId, note.catId, note.entId});
         entity.entCategories = std::move(cats);
         entity.entClients.insert_or_assign(key,
                                            ClientEntry{item, name, makeCell<RoomState>(NoRoom{})});

@@ -50,7 +50,7 @@ constexpr auto kPlayOut = std::chrono::milliseconds(250);
 
 // Everything SDL is touched from the player's thread only.
 class Output {
-public:
+  public:
     ~Output() {
         close();
         if (started_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -94,7 +94,7 @@ public:
         device_ = 0;
     }
 
-private:
+  private:
     bool audioReady() {
         if (!started_) started_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
         return started_;

@@ -17,7 +17,7 @@
 namespace qm {
 
 class SoundPlayer {
-public:
+  public:
     SoundPlayer();
     ~SoundPlayer();  // cuts any sound and waits for the thread
     SoundPlayer(const SoundPlayer&) = delete;
@@ -26,7 +26,7 @@ public:
     // Starts `file` and returns at once.
     void play(std::string file);
 
-private:
+  private:
     void run(std::stop_token stop);
 
     std::mutex mutex_;

@@ -1,13 +1,13 @@
 #include "dispatch_window.h"
 
-#include "app/program_actions.h"
-#include "dispatch/process_note.h"
-#include "shell/lookups.h"
-
 #include <wx/notebook.h>
 #include <wx/treectrl.h>
 
 #include <filesystem>
+
+#include "app/program_actions.h"
+#include "dispatch/process_note.h"
+#include "shell/lookups.h"
 
 namespace qm::test {
 
@@ -59,7 +59,9 @@ void DispatchWindow::signIn() {
     note(AddCategory{5, {CatPathItem{1, 1, "Top"}, CatPathItem{3, 1, "Sales"}}});
 }
 
-void DispatchWindow::colleagueOnline() { note(PeerOnline{5, 7, "ann@x"}); }
+void DispatchWindow::colleagueOnline() {
+    note(PeerOnline{5, 7, "ann@x"});
+}
 
 std::vector<std::string> DispatchWindow::children(const wxTreeItemId& item) {
     std::vector<std::string> labels;
@@ -74,7 +76,9 @@ std::string DispatchWindow::label(const wxTreeItemId& item) {
     return tree().GetItemText(item).utf8_string();
 }
 
-std::size_t DispatchWindow::pageCount() { return gui().roomBook->GetPageCount(); }
+std::size_t DispatchWindow::pageCount() {
+    return gui().roomBook->GetPageCount();
+}
 
 std::vector<std::string> members(const MethodCall& call) {
     std::vector<std::string> out;

@@ -4,11 +4,6 @@
 // them; the window counts as not active, so attention flashes it. Requests queued through the
 // window's engine connection are read back with sentCalls and answered with reply.
 
-#include "gui_test.h"
-#include "platform/platform.h"
-#include "session/engine_conn.h"
-#include "shell/main_window.h"
-
 #include <gtest/gtest.h>
 #include <wx/weakref.h>
 
@@ -17,12 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "gui_test.h"
+#include "platform/platform.h"
+#include "session/engine_conn.h"
+#include "shell/main_window.h"
+
 class wxTreeCtrl;
 
 namespace qm::test {
 
 class DispatchWindow : public testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -45,7 +45,9 @@ protected:
     // Colleague 7 "ann@x" online in entity 5.
     void colleagueOnline();
 
-    EntityState& entity(std::int32_t entId = 5) { return *(*gui().guiSession)->sessEntities.at(entId); }
+    EntityState& entity(std::int32_t entId = 5) {
+        return *(*gui().guiSession)->sessEntities.at(entId);
+    }
     bool hasClient(std::int32_t cliId, std::int32_t catId = 3) {
         return entity().entClients.contains(ClientKey{cliId, catId});
     }
@@ -64,7 +66,7 @@ protected:
     // What reached the platform seam, in order: "attention", "sound <file name>".
     std::vector<std::string> signals;
 
-private:
+  private:
     wxWeakRef<MainFrame> frame_;
     std::unique_ptr<PlatformSwap> swap_;
 };

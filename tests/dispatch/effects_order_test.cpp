@@ -1,12 +1,12 @@
 // The order of each reaction's effects (attention, sound, roster, pages, lines, requests) and the
 // state it stores, with every effect recorded in one log.
 
-#include "dispatch/process_note.h"
-#include "recording_ops.h"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+
+#include "dispatch/process_note.h"
+#include "recording_ops.h"
 
 namespace qm {
 namespace {
@@ -84,7 +84,8 @@ TEST(VisitorOffline, EntryGoesWithItsBlinkingAndPageThenTheRosterClimb) {
 
 TEST(VisitorOffline, TheEntryLeavesEvenWhenTheRosterClimbFails) {
     Recorded r;
-    r.ops().removeLeaf = [](GuiState&, EntCategories, std::int32_t, const wxTreeItemId&) -> EntCategories {
+    r.ops().removeLeaf = [](GuiState&, EntCategories, std::int32_t,
+                            const wxTreeItemId&) -> EntCategories {
         throw std::runtime_error("tree");
     };
     RoomOpsSwap failing(r.ops());
@@ -102,13 +103,24 @@ TEST(RoomOffer, SignalsAndRequestsOfEachOutcomeInOrder) {
         std::string state;
     };
     const Case cases[] = {
-        {"offered, colleague online", {12, 3, 5, true, 0, {5, 6}, {}}, true,
-         {"attention", "sound ringin.wav", "blink visitor"}, {}, "Waiting"},
-        {"offered, alone", {12, 3, 5, true, 0, {5, 6}, {}}, false,
-         {"attention", "sound ringin.wav", "blink visitor", "accept 12"}, {}, "Accepting"},
-        {"own room", {12, 3, 5, false, 0, {5, 1}, {}}, false,
+        {"offered, colleague online",
+         {12, 3, 5, true, 0, {5, 6}, {}},
+         true,
+         {"attention", "sound ringin.wav", "blink visitor"},
+         {},
+         "Waiting"},
+        {"offered, alone",
+         {12, 3, 5, true, 0, {5, 6}, {}},
+         false,
+         {"attention", "sound ringin.wav", "blink visitor", "accept 12"},
+         {},
+         "Accepting"},
+        {"own room",
+         {12, 3, 5, false, 0, {5, 1}, {}},
+         false,
          {"attention", "page 0 'visitor'", "handlers 0", "stopBlink visitor"},
-         {"sellerRoomHistory", "sellerGetBills"}, "Open"},
+         {"sellerRoomHistory", "sellerGetBills"},
+         "Open"},
         {"others' room", {12, 3, 5, false, 0, {5}, {}}, true, {"stopBlink visitor"}, {}, "Taken"},
     };
     for (const Case& c : cases) {
@@ -140,8 +152,8 @@ TEST(RoomOffer, AnOpenRoomOfferedAgainRetiresTheOldPage) {
     Recorded r;
     *r.entity().entClients.at(ClientKey{12, 3}).cliRoom = openOn(r);
     ASSERT_TRUE(dispatch(r, Room{12, 3, 5, true, 0, {5}, {}}));
-    EXPECT_EQ(r.log, (Log{"attention", "sound ringin.wav", "blink visitor", "accept 12",
-                          "deactivate 0"}));
+    EXPECT_EQ(r.log,
+              (Log{"attention", "sound ringin.wav", "blink visitor", "accept 12", "deactivate 0"}));
     EXPECT_EQ(kind(r.room()), "Accepting");
 }
 
@@ -201,20 +213,24 @@ TEST(ChatLines, SignalsThenTheEscapedTemplatedLine) {
         Log log;
     };
     const Case cases[] = {
-        {"visitor", ClientMessage{0, 12, 3, 5, "a<b & \"c\"\nd"},
+        {"visitor",
+         ClientMessage{0, 12, 3, 5, "a<b & \"c\"\nd"},
          {"attention", "sound incoming.wav",
           "line <font color=#7F0000>visitor</font> a&lt;b &amp; &quot;c&quot;<br>d"}},
-        {"colleague, whole nick", PeerMessage{0, 12, 3, 5, 7, "hi", false},
+        {"colleague, whole nick",
+         PeerMessage{0, 12, 3, 5, 7, "hi", false},
          {"attention", "sound incoming.wav", "line <font color=#7F0000>ann@x</font> hi"}},
-        {"colleague, private", PeerMessage{0, 12, 3, 5, 7, "psst", true},
+        {"colleague, private",
+         PeerMessage{0, 12, 3, 5, 7, "psst", true},
          {"attention", "sound incoming.wav",
           "line <font color=#7F0000>ann@x</font><font color=#606060> psst</font>"}},
-        {"colleague not listed: named by the id", PeerMessage{0, 12, 3, 5, 77, "hi", false},
+        {"colleague not listed: named by the id",
+         PeerMessage{0, 12, 3, 5, 77, "hi", false},
          {"attention", "sound incoming.wav", "line <font color=#7F0000>77</font> hi"}},
         {"own line echoed: nothing", PeerMessage{0, 12, 3, 5, 1, "mine", false}, {}},
-        {"history: nick cut, no sound", HistoryMessage{0, 12, 3, 5, 7, "bob@x", "old", true},
-         {"attention",
-          "line <font color=#707070>bob</font> <font color=#909090>old</font>"}},
+        {"history: nick cut, no sound",
+         HistoryMessage{0, 12, 3, 5, 7, "bob@x", "old", true},
+         {"attention", "line <font color=#707070>bob</font> <font color=#909090>old</font>"}},
         {"visitor not listed", ClientMessage{0, 13, 3, 5, "x"}, {}},
     };
     for (const Case& c : cases) {
@@ -269,12 +285,18 @@ TEST(RoomInvite, OnlyTheInvitedSellerGetsSignalsAndAPage) {
     };
     const Case cases[] = {
         {"another seller", RoomTaken{kRoom}, 2, {}, "Taken", kRoom},
-        {"this seller, taken", RoomTaken{kRoom}, 1,
+        {"this seller, taken",
+         RoomTaken{kRoom},
+         1,
          {"attention", "sound ringin.wav", "page 0 'visitor'", "handlers 0", "stopBlink visitor"},
-         "Open", kRoom},
-        {"this seller, no room yet: an empty one", NoRoom{}, 1,
+         "Open",
+         kRoom},
+        {"this seller, no room yet: an empty one",
+         NoRoom{},
+         1,
          {"attention", "sound ringin.wav", "page 0 'visitor'", "handlers 0", "stopBlink visitor"},
-         "Open", RoomInfo{}},
+         "Open",
+         RoomInfo{}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -309,14 +331,25 @@ TEST(RoomPeerStatus, BlinkingAndPagesFollowTheNewState) {
         std::string state;
     };
     const Case cases[] = {
-        {"online on waiting: taken", RoomPeerOnline{0, 12, 3, 5, 7}, false, {"stopBlink visitor"}, "Taken"},
+        {"online on waiting: taken",
+         RoomPeerOnline{0, 12, 3, 5, 7},
+         false,
+         {"stopBlink visitor"},
+         "Taken"},
         {"joined on waiting", RoomPeerJoined{0, 12, 3, 5, 7}, false, {}, "Waiting"},
         {"left on waiting", RoomPeerLeft{0, 12, 3, 5, 5}, false, {}, "Waiting"},
-        {"accepted on waiting", RoomPeerAccepted{0, 12, 3, 5, 7}, false, {"stopBlink visitor"}, "Taken"},
+        {"accepted on waiting",
+         RoomPeerAccepted{0, 12, 3, 5, 7},
+         false,
+         {"stopBlink visitor"},
+         "Taken"},
         {"online on open", RoomPeerOnline{0, 12, 3, 5, 7}, true, {"stopBlink visitor"}, "Open"},
         {"offline on open", RoomPeerOffline{0, 12, 3, 5, 5}, true, {"stopBlink visitor"}, "Open"},
-        {"accepted on open: page retired", RoomPeerAccepted{0, 12, 3, 5, 7}, true,
-         {"stopBlink visitor", "deactivate 0"}, "Taken"},
+        {"accepted on open: page retired",
+         RoomPeerAccepted{0, 12, 3, 5, 7},
+         true,
+         {"stopBlink visitor", "deactivate 0"},
+         "Taken"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -373,10 +406,21 @@ TEST(RoomWaiting, SignalsAcceptsAloneAndKeepsTheRoom) {
         std::string state;
     };
     const Case cases[] = {
-        {"alone", false, false, {"attention", "sound ringin.wav", "blink visitor", "accept 12"}, "Accepting"},
-        {"with a colleague", false, true, {"attention", "sound ringin.wav", "blink visitor"}, "Waiting"},
-        {"open page retired", true, true,
-         {"attention", "sound ringin.wav", "blink visitor", "deactivate 0"}, "Waiting"},
+        {"alone",
+         false,
+         false,
+         {"attention", "sound ringin.wav", "blink visitor", "accept 12"},
+         "Accepting"},
+        {"with a colleague",
+         false,
+         true,
+         {"attention", "sound ringin.wav", "blink visitor"},
+         "Waiting"},
+        {"open page retired",
+         true,
+         true,
+         {"attention", "sound ringin.wav", "blink visitor", "deactivate 0"},
+         "Waiting"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -414,7 +458,8 @@ TEST(Dispatch, KindsWithoutAReactionAndNotesBeforeASessionChangeNothing) {
 TEST(SellerNotes, ASecondSessionRetiresTheFirstBeforeAnnouncing) {
     Recorded r(RoomWaiting{kRoom});
     *r.entity().entClients.at(ClientKey{12, 3}).cliRoom = openOn(r);
-    ASSERT_TRUE(dispatch(r, UserSellers{2, {SelEntInfo{5, "Shop", "me"}, SelEntInfo{6, "B", "m"}}}));
+    ASSERT_TRUE(
+        dispatch(r, UserSellers{2, {SelEntInfo{5, "Shop", "me"}, SelEntInfo{6, "B", "m"}}}));
     EXPECT_EQ(r.log, (Log{"stopBlink visitor", "deactivate 0", "delete entity", "announce 2"}));
     const SessionState& s = **r.gui.guiSession;
     EXPECT_EQ(s.sessAccountId, 2);

@@ -1,11 +1,6 @@
 // The window driven by notifications, kind by kind: the roster, the room pages, their history
 // lines and bill rows, the requests queued, and the attention and sounds at the platform seam.
 
-#include "dispatch_window.h"
-
-#include "rooms/history_view.h"
-#include "session/config.h"
-
 #include <wx/button.h>
 #include <wx/font.h>
 #include <wx/html/htmlwin.h>
@@ -13,6 +8,10 @@
 #include <wx/notebook.h>
 #include <wx/settings.h>
 #include <wx/treectrl.h>
+
+#include "dispatch_window.h"
+#include "rooms/history_view.h"
+#include "session/config.h"
 
 namespace qm {
 namespace {
@@ -22,7 +21,7 @@ using test::members;
 using Texts = std::vector<std::string>;
 
 class Notes : public DispatchWindow {
-protected:
+  protected:
     // Visitor (12, 3) "visitor@x" online.
     void visitorOnline(std::int32_t cliId = 12, const std::string& name = "visitor@x") {
         note(ClientOnline{cliId, 3, 5, name});
@@ -245,9 +244,9 @@ TEST_F(Notes, BillNotificationsShowRowsInTheirColoursAndHistoryLines) {
     EXPECT_EQ(bills.at(41).mInfo, std::optional<std::string>("tx-1"));
     EXPECT_FALSE(bills.contains(99));
     const std::string source = pageSource(*page.historyView);
-    for (const char* line : {"Bill 40 created", "Bill 99 was cancelled by client",
-                             "Bill 40 was declared paid by client", "Bill 40 was paid",
-                             "Bill 41 was paid"})
+    for (const char* line :
+         {"Bill 40 created", "Bill 99 was cancelled by client",
+          "Bill 40 was declared paid by client", "Bill 40 was paid", "Bill 41 was paid"})
         EXPECT_NE(source.find(line), std::string::npos) << line;
     EXPECT_EQ(source.find("Bill 41 created"), std::string::npos);  // a bill's info is silent
 }
@@ -313,9 +312,9 @@ TEST_F(Notes, ClosingRetiresThePageAndWaitingOffersTheRoomAgain) {
 TEST_F(Notes, AFailingReactionLeavesTheStateAsItWas) {
     signIn();
     visitorOnline();
-    for (const SellerEvent& e :
-         {SellerEvent{RoomPeerJoined{0, 12, 3, 5, 7}}, SellerEvent{RoomPeerAccepted{0, 12, 3, 5, 7}},
-          SellerEvent{RoomClientClosed{0, 12, 3, 5}}}) {
+    for (const SellerEvent& e : {SellerEvent{RoomPeerJoined{0, 12, 3, 5, 7}},
+                                 SellerEvent{RoomPeerAccepted{0, 12, 3, 5, 7}},
+                                 SellerEvent{RoomClientClosed{0, 12, 3, 5}}}) {
         note(e);
         EXPECT_TRUE(std::holds_alternative<NoRoom>(room())) << e.index();
     }

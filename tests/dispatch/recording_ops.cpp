@@ -6,7 +6,9 @@
 
 namespace qm::test {
 
-wxTreeItemId fakeItem(std::uintptr_t n) { return wxTreeItemId(reinterpret_cast<void*>(n)); }
+wxTreeItemId fakeItem(std::uintptr_t n) {
+    return wxTreeItemId(reinterpret_cast<void*>(n));
+}
 
 namespace {
 
@@ -42,7 +44,8 @@ RoomOps Recorded::makeOps() {
                             const wxTreeItemId& item) {
         log.push_back("removeLeaf " + itemName(item));
         // The fixture's category holds the one visitor: its item goes too.
-        if (auto found = cats.cats.find(catId); found != cats.cats.end()) found->second.first.reset();
+        if (auto found = cats.cats.find(catId); found != cats.cats.end())
+            found->second.first.reset();
         return cats;
     };
     ops.deleteItem = [this](GuiState&, const wxTreeItemId& item) {
@@ -68,7 +71,9 @@ RoomOps Recorded::makeOps() {
     ops.deactivateRoomPage = [this](GuiState&, const PageCell& cell, const RoomGui&) {
         log.push_back("deactivate " + std::to_string(*cell));
     };
-    ops.appendLine = [this](const RoomGui&, const std::string& line) { log.push_back("line " + line); };
+    ops.appendLine = [this](const RoomGui&, const std::string& line) {
+        log.push_back("line " + line);
+    };
     ops.clearHistory = [this](const RoomGui&) { log.push_back("clearHistory"); };
     ops.resetBills = [this](GuiState&, const ClientIds& c) {
         log.push_back("resetBills " + std::to_string(c.cliId));
@@ -105,7 +110,8 @@ Recorded::Recorded(RoomState room, bool colleague) : ops_(makeOps()) {
     e.entNick = "me";
     e.entCategories.cats[3] = {kCatItem, {CatPathItem{3, 1, "Sales"}}};
     if (colleague) e.entColleagues[7] = "ann@x";
-    e.entClients[ClientKey{12, 3}] = ClientEntry{kVisitorItem, "visitor", makeCell(std::move(room))};
+    e.entClients[ClientKey{12, 3}] =
+        ClientEntry{kVisitorItem, "visitor", makeCell(std::move(room))};
     SessionState s;
     s.sessAccountId = 1;
     s.sessEntities[5] = makeCell(std::move(e));

@@ -2,14 +2,14 @@
 // A signed-in GUI state without windows, whose attention, sounds and roster and page operations
 // are recorded in one log in the order they happen, for the order-of-effects tables.
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "dispatch/room_ops.h"
 #include "platform/platform.h"
 #include "session/engine_conn.h"
 #include "shell/gui_state.h"
-
-#include <memory>
-#include <string>
-#include <vector>
 
 namespace qm::test {
 
@@ -20,7 +20,7 @@ inline const wxTreeItemId kCatItem = fakeItem(2);
 inline const wxTreeItemId kVisitorItem = fakeItem(3);
 
 class Recorded {
-public:
+  public:
     // Entity 5 of seller 1 with category 3 shown (its item kCatItem) and the visitor (12, 3)
     // named "visitor" (kVisitorItem) in `room`; colleague 7 "ann@x" when `colleague`.
     explicit Recorded(RoomState room = NoRoom{}, bool colleague = false);
@@ -43,7 +43,7 @@ public:
 
     RoomOps& ops() { return ops_; }
 
-private:
+  private:
     RoomOps makeOps();
     std::uintptr_t nextItem_ = 100;
     RoomOps ops_;

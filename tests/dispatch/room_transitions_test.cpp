@@ -12,7 +12,9 @@ using Bills = std::map<std::int32_t, BillEntry>;
 const RoomPage kPage{makeCell(0), RoomGui{}};
 const Bills kBills{{4, BillEntry{12.5, "cc", "t", "d", "new", std::nullopt}}};
 
-RoomState open(RoomInfo room) { return RoomOpen{std::move(room), kPage, kBills}; }
+RoomState open(RoomInfo room) {
+    return RoomOpen{std::move(room), kPage, kBills};
+}
 
 // The kind of a state as its name, for readable tables.
 std::string kind(const RoomState& s) {
@@ -90,7 +92,8 @@ TEST(PeerStatus, EveryStatusOnEveryStateWithARoom) {
     };
     for (const Case& c : cases) {
         for (int i = 0; i < 4; ++i) {
-            SCOPED_TRACE(testing::Message() << "status " << int(c.status) << " from " << kind(before[i]));
+            SCOPED_TRACE(testing::Message()
+                         << "status " << int(c.status) << " from " << kind(before[i]));
             const RoomState after = afterPeerStatus(c.status, 7, before[i]);
             EXPECT_EQ(kind(after), c.after[i]);
             EXPECT_EQ(room(after), (RoomInfo{true, c.sellers}));  // the guest flag stays
@@ -130,9 +133,9 @@ TEST(ClientWaiting, KeepsTheRoomAndAcceptsWithoutColleagues) {
         RoomInfo room;
     };
     const Case cases[] = {
-        {RoomWaiting{r}, true, "Waiting", r},   {RoomAccepting{r}, true, "Waiting", r},
+        {RoomWaiting{r}, true, "Waiting", r},       {RoomAccepting{r}, true, "Waiting", r},
         {RoomTaken{r}, false, "Accepting", r},  // a taken room keeps its sellers when accepting
-        {open(r), false, "Accepting", r},       {open(r), true, "Waiting", r},
+        {open(r), false, "Accepting", r},           {open(r), true, "Waiting", r},
         {NoRoom{}, false, "Accepting", RoomInfo{}},  // never a state without a room
         {NoRoom{}, true, "Waiting", RoomInfo{}},
     };
@@ -158,13 +161,18 @@ TEST(RoomInvite, OnlyTheInvitedSellerOpensAndAnOpenRoomStays) {
         InviteOutcome outcome;
     };
     const Case cases[] = {
-        {2, RoomTaken{r}, InviteOutcome::Ignore},   {2, open(r), InviteOutcome::Ignore},
-        {2, NoRoom{}, InviteOutcome::Ignore},       {1, RoomTaken{r}, InviteOutcome::OpenPage},
-        {1, RoomWaiting{r}, InviteOutcome::OpenPage}, {1, RoomAccepting{r}, InviteOutcome::OpenPage},
-        {1, NoRoom{}, InviteOutcome::OpenPage},     {1, open(r), InviteOutcome::KeepOpen},
+        {2, RoomTaken{r}, InviteOutcome::Ignore},
+        {2, open(r), InviteOutcome::Ignore},
+        {2, NoRoom{}, InviteOutcome::Ignore},
+        {1, RoomTaken{r}, InviteOutcome::OpenPage},
+        {1, RoomWaiting{r}, InviteOutcome::OpenPage},
+        {1, RoomAccepting{r}, InviteOutcome::OpenPage},
+        {1, NoRoom{}, InviteOutcome::OpenPage},
+        {1, open(r), InviteOutcome::KeepOpen},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(roomInvite(1, c.invitee, c.before), c.outcome) << kind(c.before) << " " << c.invitee;
+        EXPECT_EQ(roomInvite(1, c.invitee, c.before), c.outcome)
+            << kind(c.before) << " " << c.invitee;
 }
 
 TEST(RoomInvite, OpenStateKeepsTheRoomWithAnEmptyBillMap) {

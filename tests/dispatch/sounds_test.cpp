@@ -19,9 +19,9 @@ TEST(SoundPath, TheConfiguredFileElseTheResourceOfThatNameElseNothing) {
     const fs::path res = root / "resources";
     const std::string own = (root / "own.wav").string();
 
-    EXPECT_EQ(soundPath(own, res), own);                                    // a path as given
+    EXPECT_EQ(soundPath(own, res), own);                                     // a path as given
     EXPECT_EQ(soundPath("ringin.wav", res), (res / "RingIn.WAV").string());  // any case
-    EXPECT_EQ(soundPath("incoming.wav", res), "");                          // found nowhere
+    EXPECT_EQ(soundPath("incoming.wav", res), "");                           // found nowhere
     EXPECT_EQ(soundPath("elsewhere/ringin.wav", res), "");  // a path is not looked for elsewhere
     EXPECT_EQ(soundPath("", res), "");
     fs::remove_all(root);

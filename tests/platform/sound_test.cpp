@@ -1,10 +1,8 @@
 // Sounds through a real audio output: SDL's disk driver writes what reaches the output into a
 // file, so a test can see which samples were played, how often, and when the device closed.
 
-#include "platform/platform.h"
-#include "platform/sound_player.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -16,7 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
+#include "platform/platform.h"
+#include "platform/sound_player.h"
 
 namespace qm {
 namespace {
@@ -69,7 +68,7 @@ void waitOutputSettled(const fs::path& file, std::chrono::milliseconds limit = 8
 }
 
 class SoundOutput : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = fs::path(testing::TempDir()) / ("qm_sound_" + std::to_string(::getpid()));
         fs::create_directories(dir);
