@@ -271,6 +271,9 @@ int main(int argc, char** argv) {
     fs::create_directories(work);
     const fs::path shots = argc == 3 ? fs::absolute(argv[2]) : work;
     fs::create_directories(shots);
+    // The screenshots of an earlier day would mislead whoever looks at this one's.
+    for (const auto& entry : fs::directory_iterator(shots))
+        if (entry.path().extension() == ".png") fs::remove(entry.path());
     std::cout << "working folder " << work << ", screenshots in " << shots << std::endl;
 
     Day day(program, work, shots);
