@@ -6,6 +6,7 @@
 #include <wx/timer.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace qm::test {
@@ -114,16 +115,18 @@ TEST_F(HandOver, ItemsAreHandledWhileAModalDialogIsOpen) {
 }
 
 TEST_F(HandOver, NoPostReachesADestroyedFrame) {
-    // The session goes on posting while the frame goes; the frame's end stops and joins it.
-    std::atomic<int> posts = 0;
-    startSession([&](EngineConn& conn, SessionSerial self, std::stop_token stop) {
+    // The session goes on posting while the frame goes; the frame's end stops and joins it. The
+    // thread outlives this body, so what it counts on must too: it shares the counter rather than
+    // touching a local of a stack frame that TearDown's calls reuse.
+    auto posts = std::make_shared<std::atomic<int>>(0);
+    startSession([posts](EngineConn& conn, SessionSerial self, std::stop_token stop) {
         while (!stop.stop_requested()) {
             conn.connWake(self);
-            ++posts;
+            ++*posts;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
-    ASSERT_TRUE(pumpUntil([&] { return posts.load() > 10; }));
+    ASSERT_TRUE(pumpUntil([&] { return posts->load() > 10; }));
     // TearDown deletes the frame with events still queued; nothing may run on it afterwards.
 }
 
