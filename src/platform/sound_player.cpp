@@ -15,14 +15,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Wave {
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec audio{};
     std::vector<std::uint8_t> samples;
 
     std::chrono::milliseconds length() const {
-        const int frameBytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
-        if (frameBytes <= 0 || spec.freq <= 0) return std::chrono::milliseconds(0);
+        const int frameBytes = SDL_AUDIO_BITSIZE(audio.format) / 8 * audio.channels;
+        if (frameBytes <= 0 || audio.freq <= 0) return std::chrono::milliseconds(0);
         const auto frames = static_cast<std::int64_t>(samples.size()) / frameBytes;
-        return std::chrono::milliseconds(frames * 1000 / spec.freq);
+        return std::chrono::milliseconds(frames * 1000 / audio.freq);
     }
 };
 
@@ -31,7 +31,7 @@ std::shared_ptr<const Wave> loadWave(const std::string& file) {
     auto wave = std::make_shared<Wave>();
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(file.c_str(), &wave->spec, &buffer, &length)) return nullptr;
+    if (!SDL_LoadWAV(file.c_str(), &wave->audio, &buffer, &length)) return nullptr;
     wave->samples.assign(buffer, buffer + length);
     SDL_FreeWAV(buffer);
     if (wave->samples.empty()) return nullptr;
@@ -60,7 +60,7 @@ class Output {
         close();
         const std::shared_ptr<const Wave> wave = cachedWave(file);
         if (!wave || !audioReady()) return;
-        SDL_AudioSpec wanted = wave->spec;
+        SDL_AudioSpec wanted = wave->audio;
         wanted.callback = nullptr;  // samples are queued, not pulled
         wanted.samples = bufferFrames(wanted.freq);
         // SDL converts to whatever the device takes.
