@@ -99,6 +99,14 @@ void fitFrameToPage(wxFrame& frame, wxNotebook& book, wxWindow& page) {
     if (lack.x > 0 || lack.y > 0) frame.SetClientSize(client);
 }
 
+// The price column is 50 pixels wide where that shows a four-digit price; a wider list font
+// (GTK's is) gets what such a price needs, taken from the title column, so the three columns keep
+// their 180 pixels and no price shows cut short.
+int priceColumnWidth(const wxListCtrl& list) {
+    constexpr int kCellPadding = 16;
+    return std::clamp(list.GetTextExtent("9999.99").x + kCellPadding, 50, 90);
+}
+
 }  // namespace
 
 RoomPage buildRoomPage(GuiState& gui, const std::string& caption) {
@@ -114,9 +122,10 @@ RoomPage buildRoomPage(GuiState& gui, const std::string& caption) {
     // its own best size, and a list made at the default size would widen the Bills box for good.
     auto* billsList = new wxListCtrl(billsBox, wxID_ANY, wxDefaultPosition,
                                      wxSize(kBillsWidth, -1), wxLC_REPORT | wxCLIP_CHILDREN);
+    const int priceWidth = priceColumnWidth(*billsList);
     billsList->InsertColumn(0, "ID", wxLIST_FORMAT_RIGHT, 30);
-    billsList->InsertColumn(1, "Title", wxLIST_FORMAT_LEFT, 100);
-    billsList->InsertColumn(2, "Price", wxLIST_FORMAT_RIGHT, 50);
+    billsList->InsertColumn(1, "Title", wxLIST_FORMAT_LEFT, 150 - priceWidth);
+    billsList->InsertColumn(2, "Price", wxLIST_FORMAT_RIGHT, priceWidth);
     billsColumn->Add(billsList, 1, wxEXPAND, 0);
     billsColumn->SetItemMinSize(billsList, kBillsWidth, -1);
 

@@ -118,6 +118,11 @@ TEST_F(RoomPages, APageAtTheStartSizeShowsItsFourButtonsAndAReadableHistory) {
     EXPECT_GE(g.historyView->GetSize().y, pageHeight / 2 - 20);
     EXPECT_GE(g.billsList->GetSize().x, 184);
     EXPECT_LT(g.billsList->GetSize().x, 220);  // the splitter, not the Bills box, takes the rest
+    // A four-digit price shows whole in the list's font, and the columns still fit the list.
+    EXPECT_GE(g.billsList->GetColumnWidth(2), g.billsList->GetTextExtent("1200.00").x + 12);
+    EXPECT_EQ(g.billsList->GetColumnWidth(0) + g.billsList->GetColumnWidth(1) +
+                  g.billsList->GetColumnWidth(2),
+              180);
     // The frame keeps at least what a page needs.
     EXPECT_EQ(gui().mainFrame->GetMinClientSize(), gui().mainFrame->GetClientSize());
 }
