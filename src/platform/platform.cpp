@@ -3,6 +3,7 @@
 #include "platform/sound_player.h"
 
 #include <wx/app.h>
+#include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/taskbar.h>
@@ -45,7 +46,12 @@ bool startDetached(const std::vector<std::string>& argv) {
 
 Platform systemPlatform() {
     Platform p;
-    p.openUrl = [](const std::string& url) { wxLaunchDefaultBrowser(wxString::FromUTF8(url)); };
+    p.openUrl = [](const std::string& url) {
+        // An address that cannot be opened shows nothing from the program: the toolkit's own
+        // "Failed to open URL" box is kept quiet.
+        wxLogNull quiet;
+        wxLaunchDefaultBrowser(wxString::FromUTF8(url));
+    };
     p.requestAttention = [](wxTopLevelWindow& window) {
         // The "error" kind: the window manager keeps the urgency hint until the window comes to
         // the foreground, where the "info" kind is dropped after a few seconds.

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/button.h>
 #include <wx/frame.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 
@@ -47,6 +49,32 @@ TEST(SystemPlatform, MessageBoxIsAnsweredAndRecordedByTheHarness) {
     ASSERT_EQ(shownDialogs().size(), 1u);
     EXPECT_EQ(shownDialogs()[0].title, "Error");
     EXPECT_EQ(shownDialogs()[0].message, "Authentication failure");
+}
+
+// Counts the errors logged through the toolkit while it is the active log target.
+struct LoggedErrors : wxLog {
+    int count = 0;
+    void DoLogRecord(wxLogLevel level, const wxString&, const wxLogRecordInfo&) override {
+        if (level <= wxLOG_Error) ++count;
+    }
+};
+
+TEST(SystemPlatform, AnAddressThatCannotBeOpenedShowsNothing) {
+    // No browser can be found: the toolkit would log "Failed to open URL", which shows a box.
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    const char* browser = std::getenv("BROWSER");
+    const std::string savedBrowser = browser ? browser : "";
+    setenv("PATH", "/nonexistent", 1);
+    unsetenv("BROWSER");
+    LoggedErrors errors;
+    wxLog* before = wxLog::SetActiveTarget(&errors);
+    platform().openUrl("http://example.invalid/");
+    test::pumpFor(std::chrono::milliseconds(100));
+    wxLog::SetActiveTarget(before);
+    setenv("PATH", path.c_str(), 1);
+    if (browser) setenv("BROWSER", savedBrowser.c_str(), 1);
+    EXPECT_EQ(errors.count, 0);
+    EXPECT_TRUE(shownDialogs().empty());
 }
 
 TEST(SystemPlatform, StartsAProcessFromAnArgumentVectorWithoutAShell) {
