@@ -87,12 +87,14 @@ protected:
     void call(EngineConn& conn, Reactions& r, const Value& param) {
         int runs = 0;
         std::optional<Value> result;
+        // Counted before the call: the reply may wake the GUI side before this thread reads on.
+        const int wakesBefore = r.wakes();
         rpcCall(conn, MethodCall{"clientOnline", {param}}, [&](std::int32_t time, auto res, auto) {
             ++runs;
             EXPECT_EQ(time, 7);
             result = std::move(res);
         });
-        auto item = nextItem(conn, r, r.wakes() + 1);
+        auto item = nextItem(conn, r, wakesBefore + 1);
         ASSERT_TRUE(item) << real->server.log();
         const auto* reply = std::get_if<ItemReply>(&*item);
         ASSERT_NE(reply, nullptr);
@@ -114,8 +116,9 @@ TEST_F(RealServerTest, LogsInAndGetsRepliesAndNotifications) {
     EXPECT_EQ(*seen, aliceJid + " 0 clientOnline");
     call(*conn, r, Value{ValueString{"second <&> call"}});
 
+    const int wakesBefore = r.wakes();
     real->component->notify(aliceJid, peerOnline);
-    auto item = nextItem(*conn, r, r.wakes() + 1);
+    auto item = nextItem(*conn, r, wakesBefore + 1);
     ASSERT_TRUE(item);
     const auto* note = std::get_if<ItemNote>(&*item);
     ASSERT_NE(note, nullptr);
