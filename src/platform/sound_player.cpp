@@ -1,6 +1,7 @@
 #include "platform/sound_player.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdint>
@@ -13,6 +14,46 @@ namespace qm {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// SDL and the audio libraries it pulls in are loaded at the first sound, not at the program's
+// start: most of a session plays no sound, and loading them costs start-up time.
+struct Sdl {
+    decltype(&SDL_InitSubSystem) initSubSystem;
+    decltype(&SDL_QuitSubSystem) quitSubSystem;
+    decltype(&SDL_RWFromFile) rwFromFile;
+    decltype(&SDL_LoadWAV_RW) loadWavRw;
+    decltype(&SDL_FreeWAV) freeWav;
+    decltype(&SDL_OpenAudioDevice) openAudioDevice;
+    decltype(&SDL_QueueAudio) queueAudio;
+    decltype(&SDL_PauseAudioDevice) pauseAudioDevice;
+    decltype(&SDL_GetQueuedAudioSize) queuedAudioSize;
+    decltype(&SDL_CloseAudioDevice) closeAudioDevice;
+};
+
+// Nothing when the library or one of its functions is missing. The library stays loaded: SDL
+// keeps threads and handlers of its own.
+std::optional<Sdl> loadSdl() {
+    void* library = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return std::nullopt;
+    bool complete = true;
+    auto find = [&]<typename F>(F& function, const char* name) {
+        function = reinterpret_cast<F>(::dlsym(library, name));
+        complete = complete && function;
+    };
+    Sdl sdl{};
+    find(sdl.initSubSystem, "SDL_InitSubSystem");
+    find(sdl.quitSubSystem, "SDL_QuitSubSystem");
+    find(sdl.rwFromFile, "SDL_RWFromFile");
+    find(sdl.loadWavRw, "SDL_LoadWAV_RW");
+    find(sdl.freeWav, "SDL_FreeWAV");
+    find(sdl.openAudioDevice, "SDL_OpenAudioDevice");
+    find(sdl.queueAudio, "SDL_QueueAudio");
+    find(sdl.pauseAudioDevice, "SDL_PauseAudioDevice");
+    find(sdl.queuedAudioSize, "SDL_GetQueuedAudioSize");
+    find(sdl.closeAudioDevice, "SDL_CloseAudioDevice");
+    if (!complete) return std::nullopt;
+    return sdl;
+}
 
 struct Wave {
     SDL_AudioSpec audio{};
@@ -27,13 +68,14 @@ struct Wave {
 };
 
 // Nothing for a file SDL cannot read as a wave.
-std::shared_ptr<const Wave> loadWave(const std::string& file) {
+std::shared_ptr<const Wave> loadWave(const Sdl& sdl, const std::string& file) {
     auto wave = std::make_shared<Wave>();
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(file.c_str(), &wave->audio, &buffer, &length)) return nullptr;
+    if (!sdl.loadWavRw(sdl.rwFromFile(file.c_str(), "rb"), 1, &wave->audio, &buffer, &length))
+        return nullptr;
     wave->samples.assign(buffer, buffer + length);
-    SDL_FreeWAV(buffer);
+    sdl.freeWav(buffer);
     if (wave->samples.empty()) return nullptr;
     return wave;
 }
@@ -53,25 +95,26 @@ class Output {
   public:
     ~Output() {
         close();
-        if (started_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (started_) sdl_->quitSubSystem(SDL_INIT_AUDIO);
     }
 
     void start(const std::string& file) {
         close();
+        if (!sdlReady()) return;
         const std::shared_ptr<const Wave> wave = cachedWave(file);
         if (!wave || !audioReady()) return;
         SDL_AudioSpec wanted = wave->audio;
         wanted.callback = nullptr;  // samples are queued, not pulled
         wanted.samples = bufferFrames(wanted.freq);
         // SDL converts to whatever the device takes.
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+        device_ = sdl_->openAudioDevice(nullptr, 0, &wanted, nullptr, 0);
         if (device_ == 0) return;
-        if (SDL_QueueAudio(device_, wave->samples.data(),
-                           static_cast<Uint32>(wave->samples.size())) != 0) {
+        if (sdl_->queueAudio(device_, wave->samples.data(),
+                             static_cast<Uint32>(wave->samples.size())) != 0) {
             close();
             return;
         }
-        SDL_PauseAudioDevice(device_, 0);
+        sdl_->pauseAudioDevice(device_, 0);
         closeAt_ = Clock::now() + wave->length() + kPlayOut;
     }
 
@@ -82,7 +125,7 @@ class Output {
     // more time.
     void closeWhenDone() {
         if (device_ == 0 || Clock::now() < closeAt_) return;
-        if (SDL_GetQueuedAudioSize(device_) > 0)
+        if (sdl_->queuedAudioSize(device_) > 0)
             closeAt_ = Clock::now() + kPlayOut;
         else
             close();
@@ -90,22 +133,33 @@ class Output {
 
     void close() {
         if (device_ == 0) return;
-        SDL_CloseAudioDevice(device_);
+        sdl_->closeAudioDevice(device_);
         device_ = 0;
     }
 
   private:
+    // Loaded once; a library that cannot be loaded is not tried again.
+    bool sdlReady() {
+        if (!sdlTried_) {
+            sdlTried_ = true;
+            sdl_ = loadSdl();
+        }
+        return sdl_.has_value();
+    }
+
     bool audioReady() {
-        if (!started_) started_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        if (!started_) started_ = sdl_->initSubSystem(SDL_INIT_AUDIO) == 0;
         return started_;
     }
 
     std::shared_ptr<const Wave> cachedWave(const std::string& file) {
         auto found = waves_.find(file);
-        if (found == waves_.end()) found = waves_.emplace(file, loadWave(file)).first;
+        if (found == waves_.end()) found = waves_.emplace(file, loadWave(*sdl_, file)).first;
         return found->second;
     }
 
+    bool sdlTried_ = false;
+    std::optional<Sdl> sdl_;
     bool started_ = false;
     SDL_AudioDeviceID device_ = 0;
     Clock::time_point closeAt_{};

@@ -6,7 +6,8 @@
 //
 // SDL picks the output (PulseAudio, PipeWire, ALSA ...) and honours SDL_AUDIODRIVER; the device
 // is opened for each sound and closed once it has played out, so no stream stays open between
-// sounds.
+// sounds. SDL itself is loaded at the first sound, off the program's start; where it cannot be
+// loaded, nothing plays.
 
 #include <condition_variable>
 #include <mutex>
