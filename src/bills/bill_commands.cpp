@@ -65,8 +65,7 @@ void sendBillNew(GuiState& gui, std::int32_t cliId, std::int32_t catId, std::int
 
 void billDoneReply(GuiState& gui, std::int32_t cliId, std::int32_t catId, std::int32_t entId,
                    std::int32_t billId, const std::optional<Value>& result) {
-    const auto* flag = result ? std::get_if<ValueBool>(&*result) : nullptr;
-    if (!flag || !flag->value) return;
+    if (!isTrue(result)) return;
     setBillStatus(gui, cliId, catId, entId, billId, "done", std::nullopt);
 }
 

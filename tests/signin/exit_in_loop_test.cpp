@@ -1,6 +1,7 @@
 #include "signin_window.h"
 
 #include "http_server.h"
+#include "update_site.h"
 #include "platform/platform.h"
 #include "signin/update_run.h"
 #include "widgets.h"
@@ -40,15 +41,7 @@ protected:
     }
     void SetUp() override {
         root = fs::temp_directory_path() / ("qm-update-exit-" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root);
-        site.versionUrl = server.url("/version.txt");
-        site.exeUrl = server.url("/dist/setup.bin");
-        site.tempRoot = root.string();
-        site.ownVersion = "0.2.1";
-        site.versionLimits = {std::chrono::milliseconds(2000), std::chrono::milliseconds(5000),
-                              std::chrono::seconds(1)};
-        site.downloadLimits = site.versionLimits;
+        site = test::loopbackUpdateSite(server, root);
         SignedInWindowTest::SetUp();
     }
     void TearDown() override {

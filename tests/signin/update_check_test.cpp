@@ -10,6 +10,7 @@
 
 #include "gui_test.h"
 #include "http_server.h"
+#include "update_site.h"
 #include "platform/platform.h"
 
 namespace qm {
@@ -29,15 +30,7 @@ class UpdateCheck : public ::testing::Test {
 protected:
     void SetUp() override {
         root = fs::temp_directory_path() / ("qm-update-" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root);
-        site.versionUrl = server.url("/version.txt");
-        site.exeUrl = server.url("/dist/setup.bin");
-        site.tempRoot = root.string();
-        site.ownVersion = "0.2.1";
-        site.versionLimits = {std::chrono::milliseconds(2000), std::chrono::milliseconds(5000),
-                              std::chrono::seconds(1)};
-        site.downloadLimits = site.versionLimits;
+        site = test::loopbackUpdateSite(server, root);
     }
     void TearDown() override { fs::remove_all(root); }
 
