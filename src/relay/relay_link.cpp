@@ -6,6 +6,7 @@
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -89,10 +90,15 @@ SSL* handshake(int fd, const ServerEnd& server, SSL_CTX* tls, int stopFd,
     // Each read takes all the records that have arrived, not one record header and then its body.
     SSL_set_read_ahead(ssl, 1);
     SSL_set_default_read_buffer_len(ssl, 65536);
-    if (!named || SSL_set_fd(ssl, fd) != 1) {
+    // Separate read and write BIOs on the one socket, so the pump can watch the reads alone.
+    BIO* rbio = named ? BIO_new_socket(fd, BIO_NOCLOSE) : nullptr;
+    BIO* wbio = rbio ? BIO_new_socket(fd, BIO_NOCLOSE) : nullptr;
+    if (!wbio) {
+        BIO_free(rbio);
         SSL_free(ssl);
         return nullptr;
     }
+    SSL_set_bio(ssl, rbio, wbio);
     for (;;) {
         int r = SSL_connect(ssl);
         if (r == 1) return ssl;
@@ -123,49 +129,91 @@ short wanted(int sslError) {
     return 0;
 }
 
-bool retryLater(ssize_t result) {
-    return result < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+// The socket had nothing to give, or no room to take: a state change the wait will report.
+bool wouldBlock(ssize_t result) {
+    return result < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
+bool interrupted(ssize_t result) { return result < 0 && errno == EINTR; }
+
+// Notes after each read of the TLS socket whether it came back short, which means the socket
+// held nothing more at that moment.
+long noteShortRead(BIO* bio, int oper, const char*, std::size_t len, int, long, int ret,
+                   std::size_t* processed) {
+    if (oper == (BIO_CB_READ | BIO_CB_RETURN))
+        *reinterpret_cast<bool*>(BIO_get_callback_arg(bio)) = ret <= 0 || !processed || *processed < len;
+    return ret;
 }
 
 // One relayed connection's transfer state. Each step is tried only when it can make progress
-// without waiting; what a step waits for is kept until poll reports it, so a round trip costs the
-// relay one wait, one read and one write per direction and no call that is known to find nothing.
+// without waiting; what a step waits for is kept until the wait reports it, so a round trip costs
+// the relay one wait, one read and one write per direction and no call that is known to find
+// nothing.
+//
+// The wait is edge-triggered: the sockets are registered once for both directions and a report
+// means their state changed. A step therefore waits only after it found its socket drained (a
+// read that came back short or empty) or full (a write that could not take everything); any later
+// arrival or freed space is then a change that is reported. Registering once keeps the wait to one
+// call and each wake-up to the sockets that changed.
 class Pump {
 public:
-    Pump(int client, int server, SSL* ssl) : client_(client), server_(server), ssl_(ssl) {}
+    Pump(int client, int server, SSL* ssl) : client_(client), server_(server), ssl_(ssl) {
+        BIO* rbio = SSL_get_rbio(ssl_);
+        BIO_set_callback_arg(rbio, reinterpret_cast<char*>(&serverDrained_));
+        BIO_set_callback_ex(rbio, noteShortRead);
+    }
+    ~Pump() {
+        BIO_set_callback_ex(SSL_get_rbio(ssl_), nullptr);
+        if (wait_ >= 0) ::close(wait_);
+    }
+    Pump(const Pump&) = delete;
+    Pump& operator=(const Pump&) = delete;
 
     // Carries bytes both ways until a side closes or fails, or `stopFd` becomes readable. True
     // when the local side closed.
     bool run(int stopFd) {
+        if (!watch(stopFd)) return false;
         for (;;) {
             for (bool moved = true; moved;) {
                 moved = false;
                 if (!serverToClient(moved) || !clientToServer(moved)) return localClosed_;
             }
-            pollfd p[3] = {{-1, 0, 0}, {-1, 0, 0}, {stopFd, POLLIN, 0}};
-            // A side with nothing to wait for stays out of the wait, so its hang-up cannot spin us.
-            const short clientEvents = static_cast<short>((up_.empty() ? clientReadWait_ : 0) |
-                                                          (down_.empty() ? 0 : clientWriteWait_));
-            const short serverEvents = static_cast<short>((down_.empty() ? serverReadWait_ : 0) |
-                                                          (up_.empty() ? 0 : serverWriteWait_));
-            if (clientEvents) p[0] = {client_, clientEvents, 0};
-            if (serverEvents) p[1] = {server_, serverEvents, 0};
-            if (::poll(p, 3, -1) < 0) {
+            epoll_event events[3];
+            int n = ::epoll_wait(wait_, events, 3, -1);
+            if (n < 0) {
                 if (errno == EINTR) continue;
                 return false;
             }
-            if (p[2].revents) return false;
-            clear(clientReadWait_, p[0].revents);
-            clear(clientWriteWait_, p[0].revents);
-            clear(serverReadWait_, p[1].revents);
-            clear(serverWriteWait_, p[1].revents);
+            for (int i = 0; i < n; ++i) {
+                const auto happened = static_cast<short>(events[i].events);
+                if (events[i].data.fd == stopFd) return false;
+                if (events[i].data.fd == client_) {
+                    clear(clientReadWait_, happened);
+                    clear(clientWriteWait_, happened);
+                } else {
+                    clear(serverReadWait_, happened);
+                    clear(serverWriteWait_, happened);
+                }
+            }
         }
     }
 
 private:
+    bool watch(int stopFd) {
+        wait_ = ::epoll_create1(EPOLL_CLOEXEC);
+        if (wait_ < 0) return false;
+        for (int fd : {client_, server_, stopFd}) {
+            epoll_event e{};
+            e.events = fd == stopFd ? EPOLLIN : EPOLLIN | EPOLLOUT | EPOLLET;
+            e.data.fd = fd;
+            if (::epoll_ctl(wait_, EPOLL_CTL_ADD, fd, &e) != 0) return false;
+        }
+        return true;
+    }
+
     // A wait is over when its event came, or an error or hang-up that the next call will report.
-    static void clear(short& wait, short revents) {
-        if (revents & (wait | POLLERR | POLLHUP | POLLNVAL)) wait = 0;
+    static void clear(short& wait, short happened) {
+        if (happened & (wait | EPOLLERR | EPOLLHUP)) wait = 0;
     }
 
     // Decrypts what the server sent (every record already received, up to the buffer's room) and
@@ -186,20 +234,24 @@ private:
                 }
                 down_.end += static_cast<std::size_t>(n);
             } while (down_.room() > 0 && SSL_has_pending(ssl_));
-            // Whatever the TLS layer holds is taken above; anything further is news to poll.
-            if (!down_.empty() && !serverReadWait_ && !SSL_has_pending(ssl_)) serverReadWait_ = POLLIN;
+            // Everything the TLS layer held is taken and its last read found the socket empty:
+            // anything further is news the wait reports. After a full read the next step reads on.
+            if (!down_.empty() && !serverReadWait_ && !SSL_has_pending(ssl_) && serverDrained_)
+                serverReadWait_ = POLLIN;
         }
         if (!down_.empty() && !clientWriteWait_) {
             ssize_t n = ::send(client_, down_.data(), down_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n > 0) {
                 down_.begin += static_cast<std::size_t>(n);
                 moved = true;
-            } else if (retryLater(n)) {
+                if (!down_.empty()) clientWriteWait_ = POLLOUT;  // a short write: the socket is full
+            } else if (wouldBlock(n)) {
                 clientWriteWait_ = POLLOUT;
+            } else if (interrupted(n)) {
+                moved = true;  // tried again at once: nothing says the socket is full
             } else {
                 return false;
             }
-            if (!down_.empty()) clientWriteWait_ = POLLOUT;  // a short write: the socket is full
         }
         return !(serverEnded_ && down_.empty());
     }
@@ -213,8 +265,10 @@ private:
                 up_.end = static_cast<std::size_t>(n);
                 // Less than asked for means the socket held no more.
                 if (up_.room() > 0) clientReadWait_ = POLLIN;
-            } else if (retryLater(n)) {
+            } else if (wouldBlock(n)) {
                 clientReadWait_ = POLLIN;
+            } else if (interrupted(n)) {
+                moved = true;  // tried again at once: nothing says the socket is empty
             } else {
                 localClosed_ = n == 0;
                 return false;
@@ -240,13 +294,15 @@ private:
     SSL* const ssl_;
     Pending down_;  // server to client
     Pending up_;    // client to server
-    // The poll event each step waits for, 0 while it may be tried.
+    // The event each step waits for, 0 while it may be tried.
     short clientReadWait_ = 0;
     short clientWriteWait_ = 0;
     short serverReadWait_ = 0;  // data from the handshake may already be held by the TLS layer
     short serverWriteWait_ = 0;
     bool localClosed_ = false;
     bool serverEnded_ = false;  // the server's end was read; what came before it goes on first
+    bool serverDrained_ = false;  // the last read of the TLS socket came back short
+    int wait_ = -1;  // the epoll instance watching both sockets and the stop descriptor
 };
 
 }  // namespace
@@ -272,6 +328,7 @@ void relayLink(int client, const ServerEnd& server, SSL_CTX* tls, int stopFd) {
         setNoDelay(client);
         auto pump = std::make_unique<Pump>(client, fd, ssl);
         if (pump->run(stopFd)) SSL_shutdown(ssl);  // best effort close_notify
+        pump.reset();  // it watches the TLS session's reads
         SSL_free(ssl);
     }
     ERR_clear_error();

@@ -13,7 +13,9 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "support/test_authority.h"
 #include "support/thread_usage.h"
@@ -115,6 +117,40 @@ TEST_F(RelayTest, Burst64KiBArrivesWholeAndInOrder) {
     auto arrived = received.get_future();
     ASSERT_EQ(arrived.wait_for(5s), std::future_status::ready);
     EXPECT_TRUE(arrived.get() == up);
+}
+
+// A burst of records of many sizes, then silence until the client answers: every byte reaches the
+// client with no further traffic, wherever the relay's reads of the server socket end among the
+// records (on a record's last byte while more is queued, say).
+TEST_F(RelayTest, BurstOfManyRecordSizesArrivesWithoutFurtherTraffic) {
+    std::vector<std::string> records;
+    std::size_t total = 0;
+    for (std::size_t n = 1; total < (4u << 20); n = n % 5000 + 37) {
+        records.push_back(pattern(n, static_cast<unsigned>(records.size())));
+        total += n;
+    }
+    std::promise<bool> answered;
+    TlsTestServer server(authority->issue("localhost"), [&](TlsPeer& peer) {
+        bool sent = true;
+        for (const auto& record : records) sent = sent && peer.write(record);  // one record each
+        answered.set_value(sent && peer.readExact(2, 10000ms) == "ok");
+        peer.waitClosed();
+    });
+    auto relay = relayTo(server.port());
+    ASSERT_TRUE(relay);
+    int fd = connect(*relay);
+
+    auto got = test::recvExact(fd, total, 10000ms);
+    ASSERT_TRUE(got) << "the burst stopped short";
+    std::size_t at = 0;
+    for (const auto& record : records) {
+        ASSERT_EQ(got->compare(at, record.size(), record), 0) << "at byte " << at;
+        at += record.size();
+    }
+    ASSERT_TRUE(test::sendAll(fd, "ok"));
+    auto done = answered.get_future();
+    ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
+    EXPECT_TRUE(done.get());
 }
 
 // TLS 1.3 servers send session tickets after the handshake: they make the socket readable but
