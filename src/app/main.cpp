@@ -5,6 +5,7 @@
 #include "session/engine_conn.h"
 #include "session/engine_init.h"
 #include "shell/main_window.h"
+#include "signin/curl_library.h"
 
 #include <wx/app.h>
 #include <wx/init.h>
@@ -52,6 +53,9 @@ wxIMPLEMENT_APP_NO_MAIN(qm::QuillmereApp);
 int main(int argc, char** argv) {
     const std::string program =
         argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "quillmere";
+    // The update check needs libcurl before the window shows; loading it meanwhile on a thread
+    // of its own overlaps the GUI toolkit's start.
+    qm::startLoadingCurl();
     if (!wxEntryStart(argc, argv)) {
         std::cerr << program << ": the GUI toolkit cannot start (no display?)\n";
         return 1;
@@ -62,6 +66,7 @@ int main(int argc, char** argv) {
         qm::initEngine();
         running = wxTheApp->CallOnInit();
         if (!running) status = 1;
+        qm::readRelayTrustStore();  // the window is up: the relay may read the store now
     } catch (const std::exception& e) {
         status = qm::startFailure(program, e.what());
     } catch (...) {

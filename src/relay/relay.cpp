@@ -26,7 +26,7 @@ SSL_CTX* newClientContext() {
     OPENSSL_init_ssl(0, nullptr);
     SSL_CTX* tls = SSL_CTX_new(TLS_client_method());
     if (!tls) return nullptr;
-    // The trust store is loaded later, on the relay's thread (see Relay::run).
+    // The trust store is read later, on the relay's thread (see Relay::run).
     if (SSL_CTX_set_min_proto_version(tls, TLS1_2_VERSION) != 1) {
         SSL_CTX_free(tls);
         return nullptr;
@@ -82,6 +82,12 @@ void discardPendingSigpipe() {
     }
 }
 
+void raiseEvent(int eventFd) {
+    std::uint64_t one = 1;
+    while (::write(eventFd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
 }  // namespace
 
 Result<std::unique_ptr<Relay>> startRelay(const RelayEnds& ends, const ThreadStart& start) {
@@ -104,14 +110,17 @@ Result<std::unique_ptr<Relay>> startRelay(const RelayEnds& ends, const ThreadSta
         why = "cannot listen";
     int stop = why.empty() ? ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1;
     if (why.empty() && stop < 0) why = "cannot create the stop descriptor";
+    int readTrust = why.empty() ? ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1;
+    if (why.empty() && readTrust < 0) why = "cannot create the trust store descriptor";
     if (!why.empty()) {
+        if (stop >= 0) ::close(stop);
         ::close(listener);
         SSL_CTX_free(tls);
         return fail(why);
     }
-    // From here the relay owns the context and both descriptors, so a failed thread start
+    // From here the relay owns the context and the descriptors, so a failed thread start
     // releases them with it.
-    std::unique_ptr<Relay> relay(new Relay(tls, listener, stop, ends));
+    std::unique_ptr<Relay> relay(new Relay(tls, listener, stop, readTrust, ends));
     auto body = [r = relay.get()](std::stop_token token) { r->run(token); };
     try {
         relay->thread_ = start ? start(body) : std::jthread(body);
@@ -121,8 +130,8 @@ Result<std::unique_ptr<Relay>> startRelay(const RelayEnds& ends, const ThreadSta
     return relay;
 }
 
-Relay::Relay(ssl_ctx_st* tls, int listener, int stop, RelayEnds ends)
-    : tls_(tls), listener_(listener), stopFd_(stop), ends_(std::move(ends)) {
+Relay::Relay(ssl_ctx_st* tls, int listener, int stop, int readTrust, RelayEnds ends)
+    : tls_(tls), listener_(listener), stopFd_(stop), readTrustFd_(readTrust), ends_(std::move(ends)) {
     const sockaddr_in bound = boundEnd(listener);
     port_ = ntohs(bound.sin_port);
     char text[INET_ADDRSTRLEN] = "";
@@ -133,34 +142,42 @@ Relay::Relay(ssl_ctx_st* tls, int listener, int stop, RelayEnds ends)
 Relay::~Relay() {
     if (thread_.joinable()) {
         thread_.request_stop();
-        std::uint64_t one = 1;
-        while (::write(stopFd_, &one, sizeof one) < 0 && errno == EINTR) {
-        }
+        raiseEvent(stopFd_);
         thread_.join();
     }
     ::close(listener_);
     ::close(stopFd_);
+    ::close(readTrustFd_);
     SSL_CTX_free(tls_);
+}
+
+void Relay::readTrustStore() { raiseEvent(readTrustFd_); }
+
+// Without a store no server can be verified, so each connection is then closed as one that
+// fails verification would be.
+bool Relay::loadTrustStore() {
+    const bool found = SSL_CTX_set_default_verify_paths(tls_) == 1;
+    trustStoreRead_.store(true, std::memory_order_release);
+    return found;
 }
 
 void Relay::run(std::stop_token stop) {
     pthread_setname_np(pthread_self(), "qm-relay");  // how tools and the benchmark find it
     blockSigpipeOnThisThread();
-    // Reading the whole system trust store takes tens of milliseconds; done here, it keeps the
-    // program's start-up from waiting for it, and every connection, accepted only below, is
-    // still checked against it. Without a store no server can be verified, so each connection
-    // is closed as one that fails verification would be.
-    const bool trusted = SSL_CTX_set_default_verify_paths(tls_) == 1;
+    // The trust store, read once: when asked or at the first accepted connection.
+    std::optional<bool> trusted;
     // Resolved at the first relayed connection and kept; a failed look-up is tried again at the
     // next connection.
     std::optional<in_addr> server;
     while (!stop.stop_requested()) {
-        pollfd p[2] = {{listener_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
-        if (::poll(p, 2, -1) < 0 && errno != EINTR) {
+        pollfd p[3] = {{listener_, POLLIN, 0}, {stopFd_, POLLIN, 0}, {-1, 0, 0}};
+        if (!trusted) p[2] = {readTrustFd_, POLLIN, 0};
+        if (::poll(p, 3, -1) < 0 && errno != EINTR) {
             ::poll(&p[1], 1, kAcceptPauseMs);
             continue;
         }
         if (p[1].revents) break;
+        if (p[2].revents && !trusted) trusted = loadTrustStore();
         if (!p[0].revents) continue;
         int client = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (client < 0) {
@@ -171,7 +188,8 @@ void Relay::run(std::stop_token stop) {
         // An empty server host could not be checked against a certificate: such a connection
         // is closed like one to a host that does not resolve.
         if (!server && !ends_.serverHost.empty()) server = resolveIPv4(ends_.serverHost);
-        if (trusted && server)
+        if (!trusted) trusted = loadTrustStore();
+        if (*trusted && server)
             relayLink(client, ServerEnd{ends_.serverHost, *server, ends_.serverPort}, tls_, stopFd_);
         ::close(client);
         discardPendingSigpipe();

@@ -3,11 +3,14 @@
 // one at a time, over TLS to the server and back. The session speaks plain XMPP to it.
 //
 // The server is verified against the default trust store (which honours SSL_CERT_FILE and
-// SSL_CERT_DIR; the relay's thread loads it before it accepts the first connection, off the
-// starting thread's path), its certificate must name the configured server host, the host is sent
+// SSL_CERT_DIR). Reading the whole store takes tens of milliseconds, so the relay's thread reads it
+// only when asked (readTrustStore, once the program's window shows) or at the first accepted
+// connection, whichever comes first; never on the starting thread. The server's certificate
+// must name the configured server host, the host is sent
 // as SNI, and nothing below TLS 1.2 is accepted. A connection that cannot be resolved, connected or
 // verified is closed on the local side; the relay then serves the next one.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,15 +47,24 @@ public:
     // could also name a socket of another local program (on the IPv6 loopback, say).
     const std::string& address() const { return address_; }
 
+    // Asks the relay's thread to read the trust store now rather than at the first connection.
+    // Returns at once.
+    void readTrustStore();
+    // True once the relay's thread has read the trust store (whether or not it found one).
+    bool trustStoreRead() const { return trustStoreRead_.load(std::memory_order_acquire); }
+
 private:
     friend Result<std::unique_ptr<Relay>> startRelay(const RelayEnds& ends,
                                                      const ThreadStart& start);
-    Relay(ssl_ctx_st* tls, int listener, int stop, RelayEnds ends);
+    Relay(ssl_ctx_st* tls, int listener, int stop, int readTrust, RelayEnds ends);
     void run(std::stop_token stop);
+    bool loadTrustStore();
 
     ssl_ctx_st* tls_;
     int listener_;
     int stopFd_;  // readable once the relay is being destroyed; every wait of the thread polls it
+    int readTrustFd_;  // readable once readTrustStore was called
+    std::atomic<bool> trustStoreRead_{false};
     std::uint16_t port_ = 0;
     std::string address_;
     RelayEnds ends_;

@@ -34,6 +34,12 @@ void initEngine(const Settings& s, const ThreadStart& start) {
     r.port = r.relay->port();
 }
 
+void readRelayTrustStore() {
+    ProgramRelay& r = programRelay();
+    std::lock_guard lock(r.mutex);
+    if (r.relay) r.relay->readTrustStore();
+}
+
 std::uint16_t relayPort() {
     int port = programRelay().port;
     if (port < 0) throw FatalError("SSL is not initialised");

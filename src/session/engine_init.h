@@ -17,6 +17,11 @@ namespace qm {
 // fail).
 void initEngine(const Settings& s = settings(), const ThreadStart& start = {});
 
+// Lets the relay read the system trust store now, off the caller's thread. The program calls it
+// once its window shows, so the reading neither delays the window nor the first sign-in. Does
+// nothing before initEngine succeeded.
+void readRelayTrustStore();
+
 // The port the relay bound; FatalError "SSL is not initialised" before initEngine succeeded.
 std::uint16_t relayPort();
 // The relay's numeric address (Relay::address), which every sign-in connects to; the same

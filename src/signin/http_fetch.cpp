@@ -1,6 +1,5 @@
 #include "signin/http_fetch.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 #include "session/config_values.h"
+#include "signin/curl_library.h"
 
 namespace qm {
 
@@ -18,43 +17,44 @@ namespace {
 
 constexpr long maxRedirects = 3;
 
-void startCurl() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 struct EasyDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+    decltype(&curl_easy_cleanup) cleanup = nullptr;
+    void operator()(CURL* c) const { cleanup(c); }
 };
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 
+// A transfer with the settings every fetch shares; null when libcurl is missing or cannot start
+// one.
 Easy newTransfer(const std::string& url, const HttpLimits& limits, char* errorBuffer) {
-    startCurl();
-    Easy easy(curl_easy_init());
+    const CurlLibrary* curl = curlLibrary();
+    if (!curl) return Easy();
+    Easy easy(curl->easyInit(), EasyDeleter{curl->easyCleanup});
     if (!easy) return easy;
     CURL* c = easy.get();
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, maxRedirects);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stalled.count()));
+    auto set = curl->easySetopt;
+    set(c, CURLOPT_URL, url.c_str());
+    set(c, CURLOPT_ERRORBUFFER, errorBuffer);
+    set(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    set(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    set(c, CURLOPT_FOLLOWLOCATION, 1L);
+    set(c, CURLOPT_MAXREDIRS, maxRedirects);
+    set(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    set(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    set(c, CURLOPT_NOSIGNAL, 1L);
+    set(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
+    set(c, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
+    set(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    set(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stalled.count()));
     return easy;
 }
 
 // The failure text of a finished transfer, or nothing when it ended with a 2xx answer.
 std::optional<std::string> transferFailure(CURL* c, CURLcode code, const char* errorBuffer) {
+    const CurlLibrary& curl = *curlLibrary();
     if (code != CURLE_OK)
-        return std::string(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code));
+        return std::string(errorBuffer[0] ? errorBuffer : curl.easyStrerror(code));
     long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    curl.easyGetinfo(c, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status > 299) return "HTTP status " + std::to_string(status);
     return std::nullopt;
 }
@@ -118,10 +118,11 @@ Result<std::string> fetchText(const std::string& url, std::size_t cap, const Htt
     char errorBuffer[CURL_ERROR_SIZE] = {};
     Easy easy = newTransfer(url, limits, errorBuffer);
     if (!easy) return fail("cannot start a transfer");
+    const CurlLibrary& curl = *curlLibrary();
     TextSink sink{{}, cap};
-    curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, takeText);
-    curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &sink);
-    CURLcode code = curl_easy_perform(easy.get());
+    curl.easySetopt(easy.get(), CURLOPT_WRITEFUNCTION, takeText);
+    curl.easySetopt(easy.get(), CURLOPT_WRITEDATA, &sink);
+    CURLcode code = curl.easyPerform(easy.get());
     if (auto why = transferFailure(easy.get(), code, errorBuffer)) return fail(*why);
     return std::move(sink.body);
 }
@@ -172,17 +173,18 @@ DownloadOutcome downloadFile(const std::string& url, const std::string& folder,
     if (!easy) {
         why = "cannot start a transfer";
     } else {
+        const CurlLibrary& curl = *curlLibrary();
         CURL* c = easy.get();
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, takeBytes);
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
-        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, showProgress);
-        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &sink);
-        CURLcode code = curl_easy_perform(c);
+        curl.easySetopt(c, CURLOPT_WRITEFUNCTION, takeBytes);
+        curl.easySetopt(c, CURLOPT_WRITEDATA, &sink);
+        curl.easySetopt(c, CURLOPT_NOPROGRESS, 0L);
+        curl.easySetopt(c, CURLOPT_XFERINFOFUNCTION, showProgress);
+        curl.easySetopt(c, CURLOPT_XFERINFODATA, &sink);
+        CURLcode code = curl.easyPerform(c);
         why = transferFailure(c, code, errorBuffer);
         if (!why) {
             curl_off_t length = -1;
-            curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            curl.easyGetinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
             if (length >= 0 && static_cast<std::uint64_t>(length) != sink.written)
                 why = "the body was cut short";
         }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "support/test_authority.h"
@@ -392,26 +393,29 @@ TEST_F(RelayTest, ThreadThatCannotStartLeavesNothingBehind) {
 // The trust store is read on the relay's thread, after the start has returned and before the
 // first connection: here the trusted authority changes in between (while the thread is held
 // back), and the first connection is checked against the store in force when the thread began.
-TEST_F(RelayTest, TrustStoreIsReadByTheRelayThreadBeforeItsFirstConnection) {
+// The store is read on the relay's thread, not at start: when the program asks (once its window
+// shows) or else at the first connection. What is trusted at that moment decides.
+TEST_F(RelayTest, TrustStoreIsReadWhenAskedOrAtTheFirstConnection) {
     TlsTestServer server(authority->issue("localhost"), test::echoScript);
     test::TestAuthority stranger;
-    for (bool trustedAtThreadStart : {true, false}) {
-        SCOPED_TRACE(trustedAtThreadStart ? "the server's authority trusted" : "a stranger trusted");
-        (trustedAtThreadStart ? stranger : *authority).trustByDefault();
-        std::promise<void> go;
-        std::shared_future<void> released = go.get_future().share();
-        auto relay = startRelay({"127.0.0.1", 0, "localhost", server.port()}, [released](auto body) {
-            return std::jthread([released, body](std::stop_token stop) {
-                released.wait();
-                body(stop);
-            });
-        });
-        (trustedAtThreadStart ? *authority : stranger).trustByDefault();
-        go.set_value();
-        ASSERT_TRUE(relay) << relay.error();
+    for (bool asked : {true, false}) {
+        SCOPED_TRACE(asked ? "read when asked" : "read at the first connection");
+        authority->trustByDefault();
+        auto relay = relayTo(server.port());
+        ASSERT_TRUE(relay);
+        std::this_thread::sleep_for(50ms);
+        EXPECT_FALSE(relay->trustStoreRead()) << "read before it was needed";
+        if (asked) {
+            relay->readTrustStore();
+            const auto deadline = std::chrono::steady_clock::now() + 5s;
+            while (!relay->trustStoreRead() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(1ms);
+            ASSERT_TRUE(relay->trustStoreRead());
+        }
+        stranger.trustByDefault();
 
-        int fd = connect(**relay);
-        if (trustedAtThreadStart) {
+        int fd = connect(*relay);
+        if (asked) {
             ASSERT_TRUE(test::sendAll(fd, "trusted"));
             EXPECT_EQ(test::recvExact(fd, 7), "trusted");
         } else {
@@ -419,6 +423,7 @@ TEST_F(RelayTest, TrustStoreIsReadByTheRelayThreadBeforeItsFirstConnection) {
             EXPECT_TRUE(test::waitForClose(fd, 5000ms, &got));
             EXPECT_EQ(got, "");
         }
+        EXPECT_TRUE(relay->trustStoreRead());
     }
     authority->trustByDefault();
     EXPECT_EQ(server.handshakes(), 1);
