@@ -1,7 +1,6 @@
 #include "platform/sound_player.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdint>
@@ -9,6 +8,8 @@
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "platform/loaded_library.h"
 
 namespace qm {
 namespace {
@@ -33,12 +34,9 @@ struct Sdl {
 // Nothing when the library or one of its functions is missing. The library stays loaded: SDL
 // keeps threads and handlers of its own.
 std::optional<Sdl> loadSdl() {
-    void* library = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!library) return std::nullopt;
-    bool complete = true;
-    auto find = [&]<typename F>(F& function, const char* name) {
-        function = reinterpret_cast<F>(::dlsym(library, name));
-        complete = complete && function;
+    LoadedLibrary library = loadLibrary("libSDL2-2.0.so.0");
+    auto find = [&library](auto& function, const char* name) {
+        findFunction(library, function, name);
     };
     Sdl sdl{};
     find(sdl.initSubSystem, "SDL_InitSubSystem");
@@ -51,7 +49,7 @@ std::optional<Sdl> loadSdl() {
     find(sdl.pauseAudioDevice, "SDL_PauseAudioDevice");
     find(sdl.queuedAudioSize, "SDL_GetQueuedAudioSize");
     find(sdl.closeAudioDevice, "SDL_CloseAudioDevice");
-    if (!complete) return std::nullopt;
+    if (!library.complete) return std::nullopt;
     return sdl;
 }
 

@@ -1,11 +1,11 @@
 #include "signin/curl_library.h"
 
-#include <dlfcn.h>
-
 #include <future>
 #include <mutex>
 #include <optional>
 #include <system_error>
+
+#include "platform/loaded_library.h"
 
 namespace qm {
 namespace {
@@ -13,12 +13,9 @@ namespace {
 std::optional<CurlLibrary> loadCurl() {
     // The library stays loaded for the rest of the process: its global state must outlive every
     // transfer.
-    void* library = ::dlopen("libcurl.so.4", RTLD_LAZY | RTLD_LOCAL);
-    if (!library) return std::nullopt;
-    bool complete = true;
-    auto find = [&]<typename F>(F& function, const char* name) {
-        function = reinterpret_cast<F>(::dlsym(library, name));
-        complete = complete && function;
+    LoadedLibrary library = loadLibrary("libcurl.so.4");
+    auto find = [&library](auto& function, const char* name) {
+        findFunction(library, function, name);
     };
     decltype(&curl_global_init) globalInit = nullptr;
     CurlLibrary curl{};
@@ -29,7 +26,7 @@ std::optional<CurlLibrary> loadCurl() {
     find(curl.easyGetinfo, "curl_easy_getinfo");
     find(curl.easyStrerror, "curl_easy_strerror");
     find(curl.easyCleanup, "curl_easy_cleanup");
-    if (!complete || globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) return std::nullopt;
+    if (!library.complete || globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) return std::nullopt;
     return curl;
 }
 
