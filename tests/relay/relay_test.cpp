@@ -120,21 +120,23 @@ TEST_F(RelayTest, Burst64KiBArrivesWholeAndInOrder) {
     EXPECT_TRUE(arrived.get() == up);
 }
 
-// A burst of records of many sizes, then silence until the client answers: every byte reaches the
-// client with no further traffic, wherever the relay's reads of the server socket end among the
-// records (on a record's last byte while more is queued, say).
-TEST_F(RelayTest, BurstOfManyRecordSizesArrivesWithoutFurtherTraffic) {
+// Bursts both ways, each followed by silence until the other side answers: every byte arrives
+// with no further traffic, wherever the relay's reads end. Down, records of many sizes (a read of
+// the server socket can end on a record's last byte while more is queued); up, one write larger
+// than the relay's buffer (a read of the local socket can fill it while more is queued).
+TEST_F(RelayTest, BurstsArriveWholeWithoutFurtherTraffic) {
     std::vector<std::string> records;
     std::size_t total = 0;
     for (std::size_t n = 1; total < (4u << 20); n = n % 5000 + 37) {
         records.push_back(pattern(n, static_cast<unsigned>(records.size())));
         total += n;
     }
-    std::promise<bool> answered;
+    const std::string up = pattern(1u << 20, 3);
+    std::promise<bool> upArrived;
     TlsTestServer server(authority->issue("localhost"), [&](TlsPeer& peer) {
         bool sent = true;
         for (const auto& record : records) sent = sent && peer.write(record);  // one record each
-        answered.set_value(sent && peer.readExact(2, 10000ms) == "ok");
+        upArrived.set_value(sent && peer.readExact(up.size(), 10000ms) == up);
         peer.waitClosed();
     });
     auto relay = relayTo(server.port());
@@ -142,16 +144,18 @@ TEST_F(RelayTest, BurstOfManyRecordSizesArrivesWithoutFurtherTraffic) {
     int fd = connect(*relay);
 
     auto got = test::recvExact(fd, total, 10000ms);
-    ASSERT_TRUE(got) << "the burst stopped short";
+    ASSERT_TRUE(got) << "the burst from the server stopped short";
     std::size_t at = 0;
     for (const auto& record : records) {
         ASSERT_EQ(got->compare(at, record.size(), record), 0) << "at byte " << at;
         at += record.size();
     }
-    ASSERT_TRUE(test::sendAll(fd, "ok"));
-    auto done = answered.get_future();
-    ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
-    EXPECT_TRUE(done.get());
+    const timeval limit{10, 0};  // a relay that stops reading fails the send instead of hanging
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    ASSERT_TRUE(test::sendAll(fd, up)) << "the burst to the server stopped short";
+    auto arrived = upArrived.get_future();
+    ASSERT_EQ(arrived.wait_for(10s), std::future_status::ready);
+    EXPECT_TRUE(arrived.get()) << "the burst to the server stopped short";
 }
 
 // TLS 1.3 servers send session tickets after the handshake: they make the socket readable but
