@@ -6,12 +6,18 @@
 // kind, also in the GUI thread's own CPU time (a loaded machine makes the thread wait for a core);
 // and a table of the kinds. Six to ten visitors are there at any time; the seller closes each
 // room's page once the room is over, so the notebook holds only the rooms of the moment.
-// Run under an X server: xvfb-run -a bench/dispatch_bench
+// busyDay hands the notifications over back to back and never runs the event loop; busyDayPaced
+// runs the real event loop and hands over one step of the day (one to three notifications) at
+// each tick of a timer, so the GUI is idle between steps as in the program, where the session
+// thread posts them; it also reports the longest pass of idle handlers (a spare room page is made
+// there). Run under an X server: xvfb-run -a bench/dispatch_bench
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/evtloop.h>
 #include <wx/notebook.h>
+#include <wx/timer.h>
 
 #include <algorithm>
 #include <chrono>
@@ -68,6 +74,7 @@ class Day {
     void run(int count) {
         while (notes_ < count) step();
     }
+    void next() { step(); }
 
     double totalSeconds() const {
         double s = 0;
@@ -263,7 +270,28 @@ class Day {
     double longestCpu_ = 0;
 };
 
-void busyDay(benchmark::State& state) {
+// The idle passes of the event loop: how many, and the longest, in seconds.
+struct IdlePasses {
+    int count = 0;
+    double longest = 0;
+};
+IdlePasses idlePasses;
+
+class BenchApp : public wxApp {
+  public:
+    bool ProcessIdle() override {
+        const auto start = Clock::now();
+        const bool more = wxApp::ProcessIdle();
+        ++idlePasses.count;
+        idlePasses.longest = std::max(
+            idlePasses.longest, std::chrono::duration<double>(Clock::now() - start).count());
+        return more;
+    }
+};
+
+// Runs the day: back to back without the event loop when `tickMs` is 0, else one step at each
+// tick of a timer in the real event loop.
+void runDay(benchmark::State& state, int tickMs) {
     const int count = static_cast<int>(state.range(0));
     // Attention and sounds are counted at the platform seam: the window manager's and the audio
     // output's work is theirs, not the GUI thread's.
@@ -279,7 +307,22 @@ void busyDay(benchmark::State& state) {
         MainFrame* frame = mainWindow(actions);
         Day day(frame->gui());
         day.signIn();
-        day.run(count);
+        idlePasses = {};
+        if (tickMs == 0) {
+            day.run(count);
+        } else {
+            wxGUIEventLoop loop;
+            wxTimer timer;
+            timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+                if (day.notes() < count) return day.next();
+                timer.Stop();
+                loop.Exit();
+            });
+            timer.Start(tickMs);
+            loop.Run();
+            state.counters["idle_passes"] = idlePasses.count;
+            state.counters["longest_idle_ms"] = idlePasses.longest * 1000;
+        }
         const auto [worst, kind] = day.longest();
         state.counters["notes_per_s"] = day.notes() / day.totalSeconds();
         state.counters["longest_ms"] = worst * 1000;
@@ -298,13 +341,21 @@ void busyDay(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
+void busyDay(benchmark::State& state) { runDay(state, 0); }
+void busyDayPaced(benchmark::State& state) { runDay(state, static_cast<int>(state.range(1))); }
+
 BENCHMARK(busyDay)->ArgName("notes")->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(busyDayPaced)
+    ->ArgNames({"notes", "tick_ms"})
+    ->Args({10000, 10})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qm
 
 int main(int argc, char** argv) {
-    wxApp::SetInstance(new wxApp);
+    wxApp::SetInstance(new qm::BenchApp);
     if (!wxEntryStart(argc, argv)) return 1;
     wxTheApp->CallOnInit();
     benchmark::Initialize(&argc, argv);
