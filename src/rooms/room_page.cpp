@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/platform.h"
@@ -124,11 +125,9 @@ int priceColumnWidth(const wxListCtrl& list) {
     return std::clamp(list.GetTextExtent("9999.99").x + kCellPadding, 50, 90);
 }
 
-}  // namespace
-
-RoomPage buildRoomPage(GuiState& gui, const std::string& caption) {
-    wxNotebook& book = *gui.roomBook;
-    const int index = static_cast<int>(book.GetPageCount());
+// The widgets and the layout of a page whose lower pane starts `lowerPane` pixels high; built off
+// screen, with the notebook as parent, and not yet a page.
+RoomGui makePage(wxNotebook& book, int lowerPane) {
     auto* pageWindow = new wxPanel(&book, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                    wxTAB_TRAVERSAL | wxCLIP_CHILDREN);
     buildOffScreen(*pageWindow);
@@ -162,7 +161,7 @@ RoomPage buildRoomPage(GuiState& gui, const std::string& caption) {
     auto* closeButton = new wxButton(pagePanel, wxID_ANY, "Close");
     auto* inputLine =
         new wxTextCtrl(pagePanel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE);
-    splitter->SplitHorizontally(historyView, pagePanel, -lowerPaneHeight(book));
+    splitter->SplitHorizontally(historyView, pagePanel, -lowerPane);
 
     auto* inputColumn = new wxBoxSizer(wxVERTICAL);
     auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
@@ -184,8 +183,63 @@ RoomPage buildRoomPage(GuiState& gui, const std::string& caption) {
     pageWindow->SetSizer(pageRow);
     pageRow->SetSizeHints(pageWindow);
 
-    RoomGui page{pageWindow,   billsList,  historyView, pagePanel, sendButton,
-                 inviteButton, billButton, closeButton, inputLine};
+    return RoomGui{pageWindow,   billsList,  historyView, pagePanel, sendButton,
+                   inviteButton, billButton, closeButton, inputLine};
+}
+
+// A page made ahead of need, hidden, while the GUI is idle: the notebook's child that carries
+// this record. Its lower pane fits the notebook as it was then.
+struct SpareRecord : wxClientData {
+    RoomGui gui;
+    int lowerPane = 0;
+};
+
+SpareRecord* spareOf(wxNotebook& book) {
+    for (wxWindow* child : book.GetChildren())
+        if (auto* spare = dynamic_cast<SpareRecord*>(child->GetClientObject())) return spare;
+    return nullptr;
+}
+
+// The spare page's widgets, shown and no longer spare, when its lower pane fits the notebook as
+// it is now; a spare that no longer fits is destroyed.
+std::optional<RoomGui> takeSpare(wxNotebook& book, int lowerPane) {
+    SpareRecord* spare = spareOf(book);
+    if (!spare) return std::nullopt;
+    const RoomGui page = spare->gui;
+    const bool fits = spare->lowerPane == lowerPane;
+    page.pageWindow->SetClientObject(nullptr);  // deletes the record
+    if (!fits) {
+        page.pageWindow->Destroy();
+        return std::nullopt;
+    }
+    page.pageWindow->Show();
+    return page;
+}
+
+// Keeps a spare page ready: whenever the GUI is idle without one, one is made. Making it there
+// takes the widgets' creation off the room offer that needs a page.
+void keepSpare(wxNotebook& book) {
+    setHandler(book, wxEVT_IDLE, wxID_ANY, [&book](wxEvent& event) {
+        event.Skip();
+        if (spareOf(book)) return;
+        const int lowerPane = lowerPaneHeight(book);
+        auto* spare = new SpareRecord;
+        spare->gui = makePage(book, lowerPane);
+        spare->lowerPane = lowerPane;
+        spare->gui.pageWindow->Hide();
+        spare->gui.pageWindow->SetClientObject(spare);  // deleted with the window
+    });
+}
+
+}  // namespace
+
+RoomPage buildRoomPage(GuiState& gui, const std::string& caption) {
+    wxNotebook& book = *gui.roomBook;
+    const int index = static_cast<int>(book.GetPageCount());
+    const int lowerPane = lowerPaneHeight(book);
+    const std::optional<RoomGui> spare = takeSpare(book, lowerPane);
+    const RoomGui page = spare ? *spare : makePage(book, lowerPane);
+    wxWindow* pageWindow = page.pageWindow;
     PageCell cell = makeCell(index);
     auto* record = new PageRecord;
     record->cell = cell;
@@ -200,6 +254,7 @@ RoomPage buildRoomPage(GuiState& gui, const std::string& caption) {
     const wxSize size = frame.GetSize();
     frame.SetSize(size + wxSize(1, 1));
     frame.SetSize(size);
+    keepSpare(book);
     return RoomPage{cell, page};
 }
 

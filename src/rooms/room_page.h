@@ -28,6 +28,11 @@ namespace qm {
 // The lower pane starts 400 pixels high, or half the page's height when the page is lower than
 // 800 pixels, so the history stays readable; and the main window grows, if it must, to the
 // client size at which the page shows its four buttons.
+//
+// After its first page the notebook keeps a spare page, made whenever the GUI is idle without
+// one: hidden, a child of the notebook but not a page. The next page is that spare when its lower
+// pane still fits the notebook (else it is destroyed and the page made at once), so a room offer
+// only adds a page instead of making all its widgets.
 RoomPage buildRoomPage(GuiState& gui, const std::string& caption);
 
 // Whether the cell still stands for a page of the notebook.

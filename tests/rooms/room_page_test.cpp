@@ -43,6 +43,27 @@ class RoomPages : public RoomsWindow {
         event.SetEventObject(&list);
         list.ProcessWindowEvent(event);
     }
+    // The notebook's children that are not among its pages: the spare page made in idle time.
+    std::vector<wxWindow*> spares() {
+        std::vector<wxWindow*> out;
+        for (wxWindow* child : gui().roomBook->GetChildren())
+            if (gui().roomBook->FindPage(child) == wxNOT_FOUND) out.push_back(child);
+        return out;
+    }
+    // Builds a page while a spare is ready, which the page then is.
+    RoomPage pageFromSpare(const std::string& caption) {
+        EXPECT_TRUE(pumpUntil([&] { return spares().size() == 1; }));
+        wxWindow* spare = spares().at(0);
+        EXPECT_FALSE(spare->IsShown());
+        const size_t pages = gui().roomBook->GetPageCount();
+        RoomPage page = buildRoomPage(gui(), caption);
+        EXPECT_EQ(page.gui.pageWindow, spare);
+        EXPECT_TRUE(spare->IsShown());
+        EXPECT_EQ(gui().roomBook->GetPageCount(), pages + 1);
+        EXPECT_TRUE(spares().empty());
+        return page;
+    }
+    void expectStartLayout(const RoomPage& page);
 };
 
 TEST_F(RoomPages, ThreeBuiltOneDeactivatedOneRemovedIndicesRight) {
@@ -100,8 +121,10 @@ TEST_F(RoomPages, ThreeBuiltOneDeactivatedOneRemovedIndicesRight) {
     EXPECT_TRUE(gui().pageCells->empty());
 }
 
-TEST_F(RoomPages, APageAtTheStartSizeShowsItsFourButtonsAndAReadableHistory) {
-    RoomPage page = buildRoomPage(gui(), "visitor");
+
+// After the page has been drawn: the four buttons whole and in order, the lower pane at most half
+// the page, the Bills list at its width and its columns whole.
+void RoomPages::expectStartLayout(const RoomPage& page) {
     pumpFor(std::chrono::milliseconds(200));
     const RoomGui& g = page.gui;
     const wxSize panel = g.pagePanel->GetClientSize();
@@ -125,6 +148,42 @@ TEST_F(RoomPages, APageAtTheStartSizeShowsItsFourButtonsAndAReadableHistory) {
               180);
     // The frame keeps at least what a page needs.
     EXPECT_EQ(gui().mainFrame->GetMinClientSize(), gui().mainFrame->GetClientSize());
+}
+
+TEST_F(RoomPages, APageAtTheStartSizeShowsItsFourButtonsAndAReadableHistory) {
+    expectStartLayout(buildRoomPage(gui(), "visitor"));
+}
+
+// A spare page is made whenever the GUI is idle after a page was built; the next page is that
+// spare, laid out as a page made at once.
+TEST_F(RoomPages, APageMadeInIdleTimeIsLaidOutAsOneMadeAtOnce) {
+    signedInWithClient(NoRoom{});
+    RoomPage first = buildRoomPage(gui(), "first");
+    EXPECT_TRUE(spares().empty());  // nothing is made before the GUI is idle
+    RoomPage page = pageFromSpare("visitor");
+    EXPECT_EQ(gui().roomBook->GetPageText(1), "visitor");
+    EXPECT_EQ(gui().roomBook->GetSelection(), 1);
+    EXPECT_EQ(**page.pageCell, 1);
+    EXPECT_EQ(pageSource(*page.gui.historyView), kHistoryStart);
+    roomWindow(gui(), page, 12, 3, 5);
+    expectStartLayout(page);
+    EXPECT_EQ(spares().size(), 1u);  // the next one is ready
+}
+
+// A spare made before the notebook changed its height would start with another lower pane: it
+// is dropped and the page is made at once.
+TEST_F(RoomPages, ASpareMadeForAnotherNotebookHeightIsNotUsed) {
+    buildRoomPage(gui(), "first");
+    ASSERT_TRUE(pumpUntil([&] { return spares().size() == 1; }));
+    wxWeakRef<wxWindow> spare(spares().at(0));
+    wxFrame& frame = *gui().mainFrame;
+    frame.SetClientSize(frame.GetClientSize() + wxSize(0, 120));
+    RoomPage page = buildRoomPage(gui(), "visitor");
+    EXPECT_FALSE(spare);
+    expectStartLayout(page);
+    // The lower pane starts at half the page's height as it is now, not as it was.
+    const int half = page.gui.pageWindow->GetClientSize().y / 2;
+    EXPECT_NEAR(page.gui.pagePanel->GetSize().y, half, 8);
 }
 
 TEST_F(RoomPages, ALinkClickOpensOnlyADetectedAddress) {
