@@ -1,7 +1,8 @@
 // The relay's cost: a 200-byte round trip through the relay next to the same round trip over a
 // direct TLS connection to the same in-process server (median and 99th percentile, in
 // microseconds; for the relay also its thread's CPU time per round trip and while idle), the two
-// side by side with their trips alternating, and bulk throughput both ways through each.
+// side by side with their trips alternating (back to back, and spaced like the messages of a chat),
+// and bulk throughput both ways through each.
 #include <benchmark/benchmark.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -160,13 +161,18 @@ void roundTrip(benchmark::State& state) {
 
 // Both links to one server, their round trips alternating, so a change in the machine's speed
 // (another program on the CPU or its sibling) weighs on both alike and the ratios compare like
-// with like.
-void roundTripSideBySide(benchmark::State& state) {
+// with like. With `gap`, each trip starts after a pause in which every thread has gone back to its
+// wait: a trip's time is then its own path from the send to the answer, as for the sparse messages
+// of a chat. Back to back on one CPU, a trip also carries the work the trip before it left behind
+// (the relay's return to its wait after it handed over the answer), so the two links trade their
+// leftovers and the figures depend on the order of the trips.
+void sideBySide(benchmark::State& state, std::chrono::microseconds gap) {
     test::TlsTestServer server(authority().issue("localhost"), test::echoScript);
     std::unique_ptr<Link> links[2] = {makeLink(false, server.port()), makeLink(true, server.port())};
     std::string out(kMessage, 'm');
     std::string in(kMessage, '\0');
     auto trip = [&](Link& link) {
+        if (gap.count() > 0) std::this_thread::sleep_for(gap);
         auto start = Clock::now();
         link.send(out.data(), out.size());
         link.receive(in.data(), in.size());
@@ -197,6 +203,9 @@ void roundTripSideBySide(benchmark::State& state) {
     state.counters["p99_ratio"] = p99[1] / p99[0];
     state.counters["relay_cpu_us_per_trip"] = relayCpu / micros[1].size();
 }
+
+void roundTripSideBySide(benchmark::State& state) { sideBySide(state, {}); }
+void roundTripSpaced(benchmark::State& state) { sideBySide(state, std::chrono::microseconds(200)); }
 
 // Upload: the server reads everything, then answers one byte. Download: the server sends
 // everything once asked.
@@ -242,6 +251,8 @@ void bulk(benchmark::State& state) {
 BENCHMARK(roundTrip)->ArgName("relayed")->Arg(0)->Arg(1)->Iterations(kRoundTrips)->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(roundTripSideBySide)->Iterations(kRoundTrips)->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(roundTripSpaced)->Iterations(kRoundTrips)->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(bulk)->ArgNames({"relayed", "upload"})->Args({0, 1})->Args({1, 1})->Args({0, 0})
     ->Args({1, 0})->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
