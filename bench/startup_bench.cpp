@@ -9,7 +9,8 @@
 // X server's MapNotify of its top-level window titled "QuillMere" (watched on the root window);
 // the resident set size (all of it, and the process's own anonymous part, which leaves out the
 // shared libraries' pages) is read two seconds later, once the first drawing has settled. The two alternate in the order ABBA, so a
-// drift of the machine's load falls on both alike. RUNS (default 15) is the number of runs of each.
+// drift of the machine's load falls on both alike, after one untimed start of the bare frame. RUNS
+// (default 15) is the number of runs of each.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -178,6 +179,15 @@ int main(int argc, char** argv) {
     fs::create_directories(folder);
 
     std::cout << "load average before: " << loadavg() << "\n";
+    // The first GTK program on a fresh X server spends some 50 ms more in the toolkit's start,
+    // loading the GL driver among other things; the runs after it do not. One untimed start of
+    // the bare frame takes that, so it falls on neither of the two compared (the first timed
+    // run being the program's).
+    if (!runOnce(display, programs[1], folder)) {
+        std::cerr << "startup_bench: " << programs[1] << " showed no window\n";
+        fs::remove_all(folder);
+        return 1;
+    }
     std::vector<Sample> samples[2];
     for (int i = 0; i < 2 * runs; ++i) {
         const int which = (i % 4 == 0 || i % 4 == 3) ? 0 : 1;  // A B B A
