@@ -66,7 +66,10 @@ int main(int argc, char** argv) {
         qm::initEngine();
         running = wxTheApp->CallOnInit();
         if (!running) status = 1;
-        qm::readRelayTrustStore();  // the window is up: the relay may read the store now
+        // The relay reads the trust store once the event loop has started, which is when the
+        // window's map request goes out to the X server. Asked any earlier, the woken relay thread
+        // takes a single CPU from the GUI thread for milliseconds before the window is mapped.
+        if (running) wxTheApp->CallAfter([] { qm::readRelayTrustStore(); });
     } catch (const std::exception& e) {
         status = qm::startFailure(program, e.what());
     } catch (...) {
