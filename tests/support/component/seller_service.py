@@ -14,6 +14,8 @@ World commands (one line each, ids are integers):
   write ENT CAT CLI TEXT        the visitor writes
   peer-write ENT CAT CLI SEL TEXT  a colleague in the room writes
   claim ENT CAT CLI BILL INFO   the visitor declares a bill paid
+  settle ENT CAT CLI BILL       the payment processor reports a bill paid (credit-card bills,
+                                which the seller has no payment of the visitor's to confirm)
   cancel ENT CAT CLI BILL       the visitor cancels a bill
   leave ENT CAT CLI             the visitor closes the room and goes
   event METHOD JSON             any notification, its struct given as a JSON object
@@ -275,7 +277,8 @@ class SellerService:
             method, _, struct = rest.partition(" ")
             self.send(method, json.loads(struct))
             return True
-        if verb not in ("arrive", "offer", "open", "write", "peer-write", "claim", "cancel", "leave"):
+        if verb not in ("arrive", "offer", "open", "write", "peer-write", "claim", "settle", "cancel",
+                        "leave"):
             return False
         key = tuple(int(w) for w in words[:3])
         tail = " ".join(words[3:])
@@ -309,6 +312,13 @@ class SellerService:
             if b is not None:
                 b["status"], b["info"] = "claimed", info
             self.send("sellerClientClaimedBill", dict(v.ids(), time=now(), billId=int(bill), info=info))
+        elif verb == "settle":
+            b = self.bills.get(int(tail))
+            if b is not None and b["status"] not in ("done", "cancelled"):
+                b["status"] = "done"
+                self.send("sellerBillDone", dict(v.ids(), time=now(), billId=int(tail)))
+                if self.demo:
+                    self.demo.paid(b)
         elif verb == "cancel":
             b = self.bills.get(int(tail))
             if b is not None:
@@ -414,11 +424,18 @@ class Demo:
             b = self.service.bills.get(bill)
             if b is None or b["status"] != "new" or (v.ent, v.cat, v.cli) not in self.service.visitors:
                 return
+            ids = "%d %d %d %d" % (v.ent, v.cat, v.cli, bill)
             if self.random.random() < 0.8:
-                info = "transfer %d" % self.random.randint(100000, 999999)
-                self.service.command("claim", "%d %d %d %d %s" % (v.ent, v.cat, v.cli, bill, info))
+                # A credit-card payment is settled by the payment processor, so the seller has
+                # nothing to confirm; for the other types the visitor declares the payment and
+                # the seller confirms it from the bill's row.
+                if b["paymentType"] == "cc":
+                    self.service.command("settle", ids)
+                else:
+                    info = "transfer %d" % self.random.randint(100000, 999999)
+                    self.service.command("claim", "%s %s" % (ids, info))
             else:
-                self.service.command("cancel", "%d %d %d %d" % (v.ent, v.cat, v.cli, bill))
+                self.service.command("cancel", ids)
                 self.later(4, lambda: self.write(v, "Sorry, I changed my mind."))
                 self.later(12, lambda: self.go(v))
         self.later(self.random.uniform(4, 8), settle)
