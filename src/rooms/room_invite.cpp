@@ -1,6 +1,7 @@
 #include "rooms/room_invite.h"
 
 #include <wx/button.h>
+#include <wx/control.h>
 #include <wx/menu.h>
 
 #include <algorithm>
@@ -37,7 +38,10 @@ void showInviteMenu(GuiState& gui, const RoomPage& page, std::int32_t cliId, std
                              session = recordedSession(gui)] {
                         wxMenu menu("", wxMENU_TEAROFF);
                         for (const auto& [peerId, nick] : candidates) {
-                            wxMenuItem* item = menu.Append(wxID_ANY, wxString::FromUTF8(nick));
+                            // The toolkit reads "&" in a menu label as a mnemonic mark; the
+                            // nick shows as it is.
+                            wxMenuItem* item = menu.Append(
+                                wxID_ANY, wxControl::EscapeMnemonics(wxString::FromUTF8(nick)));
                             menu.Bind(
                                 wxEVT_MENU,
                                 [&gui, cliId, catId, entId, peerId, session](wxCommandEvent&) {

@@ -330,6 +330,25 @@ TEST_F(RoomActions, InviteOffersTheColleaguesNotInTheRoomAndSendsTheChosenOne) {
     EXPECT_TRUE(sentCalls().empty());
 }
 
+TEST_F(RoomActions, InviteMenuShowsEachNickAsItIsWithoutMnemonics) {
+    // Each nick is the one colleague left to invite; the label is the text the menu shows.
+    const char* nicks[] = {"R&D Team", "&&", "A&", "&x", "plain"};
+    std::vector<std::string> shown;
+    Platform fake = platform();
+    fake.popupMenu = [&](wxWindow&, wxMenu& menu, const wxPoint&) {
+        for (wxMenuItem* item : menu.GetMenuItems())
+            shown.push_back(item->GetItemLabelText().utf8_string());
+    };
+    PlatformSwap swap(fake);
+    withRoom(openState());
+    for (const char* nick : nicks) {
+        gui().guiSession->value().sessEntities.at(5)->entColleagues = {{3, nick}};
+        shown.clear();
+        click(*page.gui.inviteButton);
+        EXPECT_EQ(shown, std::vector<std::string>{nick}) << nick;
+    }
+}
+
 TEST_F(RoomActions, AcceptQueuesOneRequestAndEachReplyDoesItsPart) {
     const struct {
         const char* what;
