@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "shell/dialog_layout.h"
+#include "shell/exit_request.h"
 
 namespace qm {
 
@@ -38,7 +39,8 @@ void offerDialog(wxWindow* parent, const std::string& title, const std::string& 
     actionButton->Bind(wxEVT_BUTTON, [dialog, action, over](wxCommandEvent&) {
         if (*over) return;
         *over = true;
-        if (action) action();
+        // Exit picked while the dialog was open: the program ends after it, so nothing starts.
+        if (action && !exitRequested()) action();
         dialog->EndModal(0);
     });
     dialog->ShowModal();

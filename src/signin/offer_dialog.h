@@ -11,7 +11,8 @@ class wxWindow;
 namespace qm {
 
 // Runs the dialog over `parent` and returns once it is closed and destroyed. The action runs from
-// its button, before the dialog closes; Cancel, Escape and the close box run nothing.
+// its button, before the dialog closes, unless Exit was picked meanwhile; Cancel, Escape and the
+// close box run nothing.
 void offerDialog(wxWindow* parent, const std::string& title, const std::string& message,
                  const std::string& actionLabel, const std::function<void()>& action);
 

@@ -131,5 +131,28 @@ TEST_F(ExitDuringLogin, TheAcceptedLoginSignsNothingInAndTheProgramEnds) {
     EXPECT_TRUE(pumpUntil([&] { return !frameAlive() && !icon; }));
 }
 
+// Exit picked while the "Network error" dialog is open: "Reconnect" chosen afterwards signs
+// nothing in, and the program ends once the dialog is over.
+using ExitDuringReconnectOffer = SignedInWindowTest;
+
+TEST_F(ExitDuringReconnectOffer, ReconnectSignsNothingInAndTheProgramEnds) {
+    *gui().credentials = Credentials{"anna", "typed", false};
+    startSession([](EngineConn&, SessionSerial, std::stop_token stop) { idle(stop); });
+    wxWeakRef<wxTaskBarIcon> icon(gui().trayIcon);
+    bool aliveInDialog = false;
+    driveNextDialog([&](wxDialog& dialog) {
+        pickMenuItem(*frame().trayMenu().menu, frame().trayMenu().exitId);
+        aliveInDialog = frameAlive() && dialog.IsModal();
+        click(*buttonLabelled(dialog, "Reconnect"));
+    });
+    onIOFail("Connection to the server is lost", gui());
+    EXPECT_TRUE(aliveInDialog);
+    ASSERT_EQ(shownDialogs().size(), 1u);
+    EXPECT_EQ(shownDialogs()[0].title, "Network error");
+    ASSERT_TRUE(frameAlive());
+    EXPECT_FALSE(conn().connThread) << "signed in after Exit";
+    EXPECT_TRUE(pumpUntil([&] { return !frameAlive() && !icon; }));
+}
+
 }  // namespace
 }  // namespace qm::test
