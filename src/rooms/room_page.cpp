@@ -117,12 +117,11 @@ void buildOffScreen(wxWindow& page) {
 #endif
 }
 
-// The price column is 50 pixels wide where that shows a four-digit price; a wider list font
-// (GTK's is) gets what such a price needs, taken from the title column, so the three columns keep
-// their 180 pixels and no price shows cut short.
-int priceColumnWidth(const wxListCtrl& list) {
+// A bills list column's width: `usual` pixels, or what `widest` needs to show whole in the list's
+// font where that is more (GTK's font is wider), so no id or price shows cut short.
+int columnWidth(const wxListCtrl& list, const char* widest, int usual) {
     constexpr int kCellPadding = 16;
-    return std::clamp(list.GetTextExtent("9999.99").x + kCellPadding, 50, 90);
+    return std::max(usual, list.GetTextExtent(widest).x + kCellPadding);
 }
 
 // The widgets and the layout of a page whose lower pane starts `lowerPane` pixels high; built off
@@ -139,12 +138,15 @@ RoomGui makePage(wxNotebook& book, int lowerPane) {
     // its own best size, and a list made at the default size would widen the Bills box for good.
     auto* billsList = new wxListCtrl(billsBox, wxID_ANY, wxDefaultPosition,
                                      wxSize(kBillsWidth, -1), wxLC_REPORT | wxCLIP_CHILDREN);
-    const int priceWidth = priceColumnWidth(*billsList);
-    billsList->InsertColumn(0, "ID", wxLIST_FORMAT_RIGHT, 30);
-    billsList->InsertColumn(1, "Title", wxLIST_FORMAT_LEFT, 150 - priceWidth);
+    const int idWidth = columnWidth(*billsList, "999999", 30);
+    const int priceWidth = columnWidth(*billsList, "9999.99", 50);
+    billsList->InsertColumn(0, "ID", wxLIST_FORMAT_RIGHT, idWidth);
+    billsList->InsertColumn(1, "Title", wxLIST_FORMAT_LEFT, 100);
     billsList->InsertColumn(2, "Price", wxLIST_FORMAT_RIGHT, priceWidth);
+    // The Bills box grows by what the id and price columns take beyond their usual widths.
+    const int billsWidth = kBillsWidth + (idWidth - 30) + (priceWidth - 50);
     billsColumn->Add(billsList, 1, wxEXPAND, 0);
-    billsColumn->SetItemMinSize(billsList, kBillsWidth, -1);
+    billsColumn->SetItemMinSize(billsList, billsWidth, -1);
 
     auto* splitter = new wxSplitterWindow(pageWindow, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                           wxSP_LIVE_UPDATE | wxCLIP_CHILDREN);

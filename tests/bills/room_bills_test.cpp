@@ -12,6 +12,7 @@
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
+#include <wx/sizer.h>
 
 #include "bills/bill_commands.h"
 #include "rooms/room_handlers.h"
@@ -414,6 +415,44 @@ TEST_F(RoomBills, ShowsEachStatusInItsColour) {
 
     frame().SetClientSize(760, 480);
     keepShot(frame(), "room-bills");
+}
+
+// The list shows an id of up to six digits, a four-digit price and a title in at least the
+// title's usual width, each whole in the list's own font; the Bills box is as wide as that takes
+// and no wider, and the page still fits the frame. With QM_SHOT_DIR set, its picture is kept there.
+TEST_F(RoomBills, SixDigitIdsShowWholeBesideTheirTitlesAndPrices) {
+    putBill(gui(), 12, 3, 5, 41, bill("Leather case", 12.5, "new"), true);
+    putBill(gui(), 12, 3, 5, 900001, bill("Leather case", 9999.99, "claimed"), true);
+    EXPECT_EQ(row(1), (std::vector<std::string>{"900001", "Leather case", "9999.99"}));
+    frame().SetClientSize(760, 480);
+    pumpFor(std::chrono::milliseconds(200));
+
+    // The list cuts a text short unless its column leaves this much beside it.
+    constexpr int kCellPadding = 12;
+    const wxListCtrl& list = *page.billsList;
+    const struct {
+        int column;
+        const char* widest;
+        int least;
+    } columns[] = {{0, "900001", 30}, {1, "", 100}, {2, "9999.99", 50}};
+    int columnsWidth = 0;
+    for (const auto& c : columns) {
+        const int width = list.GetColumnWidth(c.column);
+        EXPECT_GE(width, c.least) << "column " << c.column;
+        EXPECT_GE(width, list.GetTextExtent(c.widest).x + kCellPadding) << "column " << c.column;
+        columnsWidth += width;
+    }
+    // The list holds its columns side by side, and the splitter, not the Bills box, takes the
+    // rest of the page's width.
+    EXPECT_GE(list.GetClientSize().x, columnsWidth);
+    EXPECT_LE(list.GetSize().x, columnsWidth + 8);
+    const wxSize pageHas = page.pageWindow->GetClientSize();
+    const wxSize pageNeeds = page.pageWindow->GetSizer()->CalcMin();
+    EXPECT_GE(pageHas.x, pageNeeds.x);
+    EXPECT_GE(pageHas.y, pageNeeds.y);
+    EXPECT_GE(frame().GetClientSize().x, frame().GetMinClientSize().x);
+
+    keepShot(frame(), "bills_ids");
 }
 
 }  // namespace

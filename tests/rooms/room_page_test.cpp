@@ -139,13 +139,14 @@ void RoomPages::expectStartLayout(const RoomPage& page) {
     const int pageHeight = g.pageWindow->GetClientSize().y;
     EXPECT_LE(panel.y, pageHeight / 2 + 1);
     EXPECT_GE(g.historyView->GetSize().y, pageHeight / 2 - 20);
-    EXPECT_GE(g.billsList->GetSize().x, 184);
-    EXPECT_LT(g.billsList->GetSize().x, 220);  // the splitter, not the Bills box, takes the rest
     // A four-digit price shows whole in the list's font, and the columns still fit the list.
     EXPECT_GE(g.billsList->GetColumnWidth(2), g.billsList->GetTextExtent("1200.00").x + 12);
-    EXPECT_EQ(g.billsList->GetColumnWidth(0) + g.billsList->GetColumnWidth(1) +
-                  g.billsList->GetColumnWidth(2),
-              180);
+    const int columns = g.billsList->GetColumnWidth(0) + g.billsList->GetColumnWidth(1) +
+                        g.billsList->GetColumnWidth(2);
+    EXPECT_GE(g.billsList->GetSize().x, 184);
+    EXPECT_GE(g.billsList->GetClientSize().x, columns);
+    // The splitter, not the Bills box, takes the rest.
+    EXPECT_LT(g.billsList->GetSize().x, columns + 40);
     // The frame keeps at least what a page needs.
     EXPECT_EQ(gui().mainFrame->GetMinClientSize(), gui().mainFrame->GetClientSize());
 }
