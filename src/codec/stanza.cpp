@@ -1,7 +1,9 @@
 #include "codec/stanza.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <random>
 
 namespace qm {
 
@@ -132,6 +134,7 @@ void StanzaBuilder::reset() {
     textAt_ = none;
     names_.assign(64, 0);
     namesUsed_.clear();
+    keyed_ = false;
 }
 
 std::size_t StanzaBuilder::memory() const {
@@ -156,42 +159,119 @@ void StanzaBuilder::push(NodeKind kind, std::uint32_t payload, std::uint32_t arg
 
 namespace {
 
-std::uint32_t hashOf(std::string_view name) {
+// The table's usual hash: fast on the short names of real stanzas, but anyone can make names that
+// collide under it.
+std::uint32_t unkeyedHash(std::string_view name) {
     std::uint32_t hash = 2166136261u;
     for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
     return hash;
 }
 
+struct HashKey {
+    std::uint64_t k0, k1;
+};
+
+// One random key for the process, so the keyed hash's collisions cannot be worked out from outside.
+const HashKey& processKey() {
+    static const HashKey key = [] {
+        try {
+            std::random_device random;
+            auto word = [&] { return std::uint64_t{random()} << 32 | random(); };
+            return HashKey{word(), word()};
+        } catch (...) {
+            // No entropy source: the clock and where the program was loaded still vary.
+            const auto now = static_cast<std::uint64_t>(
+                std::chrono::steady_clock::now().time_since_epoch().count());
+            return HashKey{now, reinterpret_cast<std::uintptr_t>(&processKey)};
+        }
+    }();
+    return key;
+}
+
+std::uint64_t rotl(std::uint64_t x, int b) {
+    return x << b | x >> (64 - b);
+}
+
+// SipHash-1-3 under the process's key.
+std::uint32_t keyedHash(std::string_view bytes) {
+    const HashKey& key = processKey();
+    std::uint64_t v0 = key.k0 ^ 0x736f6d6570736575u, v1 = key.k1 ^ 0x646f72616e646f6du,
+                  v2 = key.k0 ^ 0x6c7967656e657261u, v3 = key.k1 ^ 0x7465646279746573u;
+    auto round = [&] {
+        v0 += v1, v1 = rotl(v1, 13), v1 ^= v0, v0 = rotl(v0, 32);
+        v2 += v3, v3 = rotl(v3, 16), v3 ^= v2;
+        v0 += v3, v3 = rotl(v3, 21), v3 ^= v0;
+        v2 += v1, v1 = rotl(v1, 17), v1 ^= v2, v2 = rotl(v2, 32);
+    };
+    auto absorb = [&](std::uint64_t m) {
+        v3 ^= m;
+        round();
+        v0 ^= m;
+    };
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t m = 0;
+        for (int i = 7; i >= 0; --i) m = m << 8 | static_cast<unsigned char>(bytes[at + i]);
+        absorb(m);
+    }
+    std::uint64_t last = std::uint64_t{bytes.size() & 0xff} << 56;
+    for (std::size_t i = 0; at + i < bytes.size(); ++i)
+        last |= std::uint64_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);
+    absorb(last);
+    v2 ^= 0xff;
+    round();
+    round();
+    round();
+    return static_cast<std::uint32_t>(v0 ^ v1 ^ v2 ^ v3);
+}
+
+// Far longer than any walk in a half-full table under a hash that spreads the names; only names
+// made to collide get this far.
+constexpr std::size_t crowdedWalk = 32;
+
 }  // namespace
 
-// Each name once per stanza, found again by its hash.
+std::uint32_t StanzaBuilder::hashOf(std::string_view name) const {
+    return keyed_ ? keyedHash(name) : unkeyedHash(name);
+}
+
+// Each name once per stanza, found again by its hash. A walk along the table as long as
+// `crowdedWalk` means names made to collide: the stanza's table is then hashed again with the
+// keyed hash, so each name still costs a few steps however many the sender sends.
 std::uint32_t StanzaBuilder::name(const char* text) {
-    const std::string_view name(text);
-    const std::uint32_t hash = hashOf(name);
+    const std::string_view wanted(text);
     const std::size_t mask = names_.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    std::size_t walked = 0;
+    for (std::size_t i = hashOf(wanted) & mask;; i = (i + 1) & mask) {
         const std::uint32_t entry = names_[i];
         if (entry == 0) {
-            s_.chars_ += static_cast<char>(std::min<std::size_t>(name.size(), 255));
+            s_.chars_ += static_cast<char>(std::min<std::size_t>(wanted.size(), 255));
             const std::uint32_t offset = nulText(text);
             names_[i] = offset + 1;
             namesUsed_.push_back(static_cast<std::uint32_t>(i));
-            if (namesUsed_.size() * 2 > names_.size()) {
-                // Rehash into twice the room.
-                const std::vector<std::uint32_t> old = std::move(names_);
-                names_.assign(old.size() * 2, 0);
-                namesUsed_.clear();
-                for (const std::uint32_t e : old) {
-                    if (e == 0) continue;
-                    std::size_t j = hashOf(storedName(s_.at(e - 1))) & (names_.size() - 1);
-                    while (names_[j] != 0) j = (j + 1) & (names_.size() - 1);
-                    names_[j] = e;
-                    namesUsed_.push_back(static_cast<std::uint32_t>(j));
-                }
-            }
+            if (namesUsed_.size() * 2 > names_.size()) rehash(names_.size() * 2);
             return offset;
         }
-        if (storedName(s_.at(entry - 1)) == name) return entry - 1;
+        if (storedName(s_.at(entry - 1)) == wanted) return entry - 1;
+        if (++walked == crowdedWalk && !keyed_) {
+            keyed_ = true;
+            rehash(names_.size());
+            return name(text);
+        }
+    }
+}
+
+void StanzaBuilder::rehash(std::size_t size) {
+    const std::vector<std::uint32_t> old = std::move(names_);
+    names_.assign(size, 0);
+    namesUsed_.clear();
+    const std::size_t mask = size - 1;
+    for (const std::uint32_t e : old) {
+        if (e == 0) continue;
+        std::size_t j = hashOf(storedName(s_.at(e - 1))) & mask;
+        while (names_[j] != 0) j = (j + 1) & mask;
+        names_[j] = e;
+        namesUsed_.push_back(static_cast<std::uint32_t>(j));
     }
 }
 
@@ -262,6 +342,7 @@ Stanza StanzaBuilder::take() {
     for (const std::uint32_t i : namesUsed_) names_[i] = 0;
     namesUsed_.clear();
     if (names_.size() > 1024) names_.assign(64, 0);
+    keyed_ = false;
     return out;
 }
 

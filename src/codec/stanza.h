@@ -174,7 +174,8 @@ class Stanza {
 
 // Builds stanzas from the reader's events: the outermost element opens the stanza; texts,
 // comments, instructions and elements inside it follow; closing it makes the stanza ready to take.
-// Reused from stanza to stanza, so a small stanza costs two exact allocations.
+// Reused from stanza to stanza, so a small stanza costs two exact allocations. Each name is found
+// again in a few steps, even among names a sender made to collide under a known hash.
 class StanzaBuilder {
   public:
     StanzaBuilder();
@@ -201,6 +202,8 @@ class StanzaBuilder {
                    : s_.more_[(i >> Stanza::chunkShift) - 1][i & (Stanza::chunkSlots - 1)];
     }
     std::uint32_t name(const char* name);
+    std::uint32_t hashOf(std::string_view name) const;
+    void rehash(std::size_t size);
     std::uint32_t nulText(const char* text);
     void endText() { textAt_ = none; }
 
@@ -210,6 +213,7 @@ class StanzaBuilder {
     std::uint32_t textAt_ = none;       // the text node being extended
     std::vector<std::uint32_t> names_;  // name offsets + 1 by hash; 0 is free
     std::vector<std::uint32_t> namesUsed_;
+    bool keyed_ = false;  // names_ is under the keyed hash, for this stanza (see name())
 };
 
 // Equal when they hold the same tree.

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <random>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "tree_printing.h"
 
@@ -389,6 +390,96 @@ TEST(StreamReader, ALongTokenCostsLinearTime) {
     // Generous against noise, far below the quadratic ratio.
     EXPECT_LT(largeTime, 64 * smallTime)
         << "1 MiB: " << smallTime << " s, 16 MiB: " << largeTime << " s";
+}
+
+// FNV-1a over 32 bits from `state`: the kind of unkeyed hash a table of names might use.
+std::uint32_t fnv1a(std::uint32_t state, std::string_view bytes) {
+    for (const char c : bytes) state = (state ^ static_cast<unsigned char>(c)) * 16777619u;
+    return state;
+}
+
+// The low 24 bits of a hash: all that a table of up to 16 million places looks at.
+constexpr std::uint32_t low24 = (1u << 24) - 1;
+
+// 2^stages distinct element names of one length whose FNV-1a hashes agree in the low 24 bits. At
+// each stage two different four-letter blocks take those bits from the same value to the same value
+// (found by the birthday search, and the low bits of the state depend on nothing else); a name
+// picks one block of each pair, so every name ends with the same low bits.
+std::vector<std::string> namesWithOneHash(int stages) {
+    const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::uint32_t state = 2166136261u & low24;
+    for (int stage = 0; stage < stages; ++stage) {
+        std::unordered_map<std::uint32_t, std::string> seen;
+        for (std::uint32_t n = 0;; ++n) {
+            std::string block(4, 'a');
+            for (std::uint32_t rest = n, i = 0; i < 4; ++i, rest /= 52)
+                block[i] = letters[rest % 52];
+            const std::uint32_t next = fnv1a(state, block) & low24;
+            const auto [was, fresh] = seen.emplace(next, block);
+            if (fresh) continue;
+            pairs.emplace_back(was->second, block);
+            state = next;
+            break;
+        }
+    }
+    std::vector<std::string> names(size_t(1) << stages);
+    for (size_t i = 0; i < names.size(); ++i) {
+        for (int stage = 0; stage < stages; ++stage)
+            names[i] += i >> stage & 1 ? pairs[stage].second : pairs[stage].first;
+    }
+    return names;
+}
+
+// As many distinct names of the same length, nothing special about their hashes.
+std::vector<std::string> ordinaryNames(size_t count, size_t length) {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < count; ++i) {
+        std::string name = "n" + std::to_string(i);
+        names.push_back(name + std::string(length - name.size(), 'x'));
+    }
+    return names;
+}
+
+// Element names made to collide under an unkeyed hash cost no more to read than as many ordinary
+// names: 16,384 such names in a 1 MB stanza once took some 25 times as long (each name looked for
+// along all the names before it), 131,072 in 9 MB some 100 times. The names are read back as
+// sent, and the next stanza is read as usual.
+TEST(StreamReader, NamesWithCollidingHashesCostLinearTime) {
+    const std::vector<std::string> colliding = namesWithOneHash(14);
+    ASSERT_NE(colliding.front(), colliding.back());
+    ASSERT_EQ(fnv1a(2166136261u, colliding.front()) & low24,
+              fnv1a(2166136261u, colliding.back()) & low24);
+    const std::vector<std::string> ordinary =
+        ordinaryNames(colliding.size(), colliding.front().size());
+    auto readNames = [](const std::vector<std::string>& names) {
+        std::string bytes = opening + "<m>";
+        for (const std::string& name : names) bytes += "<" + name + "/>";
+        bytes += "</m><m><a b='c'/></m>";
+        StreamParser parser;
+        for (size_t at = 0; at < bytes.size(); at += 4096)
+            parser.feed(bytes.data() + at, std::min<size_t>(4096, bytes.size() - at));
+        (void)parser.next();
+        auto first = parser.next(), second = parser.next();
+        ASSERT_TRUE(first && std::holds_alternative<Stanza>(*first));
+        size_t at = 0;
+        for (const StanzaNode child : std::get<Stanza>(*first).children()) {
+            ASSERT_LT(at, names.size());
+            ASSERT_EQ(child.name(), names[at++]);
+        }
+        EXPECT_EQ(at, names.size());
+        ASSERT_TRUE(second && std::holds_alternative<Stanza>(*second));
+        EXPECT_EQ(treeOf(std::get<Stanza>(*second)),
+                  element("m", {}, {element("a", {{"b", "c"}})}));
+    };
+    double ordinaryTime = 1e9, collidingTime = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        ordinaryTime = std::min(ordinaryTime, cpuSeconds([&] { readNames(ordinary); }));
+        collidingTime = std::min(collidingTime, cpuSeconds([&] { readNames(colliding); }));
+    }
+    // Generous against noise, far below the quadratic ratio.
+    EXPECT_LT(collidingTime, 4 * ordinaryTime)
+        << "ordinary names: " << ordinaryTime << " s, colliding names: " << collidingTime << " s";
 }
 
 TEST(StreamReader, StanzaContentIsKeptAsRead) {
