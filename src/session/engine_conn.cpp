@@ -54,11 +54,11 @@ void endSessions(EngineConn& conn) {
     conn.closing.clear();
 }
 
-void rpcCall(EngineConn& conn, MethodCall call, ReplyHandler handler) {
+void rpcCall(EngineConn& conn, MethodCall call, ReplyHandler handler, FailedReply onFailure) {
     const std::int32_t n = conn.connNextId++;
     std::string id = std::to_string(n);
     conn.connRequests.push(SendCall{id, std::move(call)});
-    conn.connPending.insert_or_assign(std::move(id), std::move(handler));
+    conn.connPending.insert_or_assign(std::move(id), PendingReply{std::move(handler), onFailure});
 }
 
 void sendKeepAlive(EngineConn& conn) { conn.connRequests.push(KeepAlive{}); }
@@ -88,14 +88,17 @@ Result<ReplyStruct> decodeReply(const Value& v) {
 void matchReply(EngineConn& conn, const std::string& id, const RpcResponse& response) {
     auto entry = conn.connPending.extract(id);
     if (entry.empty()) return;
+    const PendingReply& pending = entry.mapped();
+    auto failed = [&](const std::string& why) {
+        debugLog("reply " + id + " failed: " + why);
+        if (pending.onFailure == FailedReply::AsNoResult)
+            pending.handler(0, std::nullopt, std::nullopt);
+    };
     const auto* ret = std::get_if<Return>(&response);
-    if (!ret) return;
+    if (!ret) return failed("a fault");
     auto reply = decodeReply(ret->value);
-    if (!reply) {
-        debugLog("reply " + id + " dropped: " + reply.error());
-        return;
-    }
-    entry.mapped()(reply->time, std::move(reply->result), std::move(reply->error));
+    if (!reply) return failed(reply.error());
+    pending.handler(reply->time, std::move(reply->result), std::move(reply->error));
 }
 
 namespace {

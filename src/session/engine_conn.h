@@ -66,6 +66,17 @@ struct SessionItem {
 using ReplyHandler = std::function<void(std::int32_t time, std::optional<Value> result,
                                         std::optional<Value> error)>;
 
+// What a reply that gives no answer (a fault, or a value that is not a struct with an integer
+// "time") does to its call's handler: most handlers never hear of it; a handler that must always
+// hear back (it enables again what its call disabled) runs with time 0, no result and no error.
+enum class FailedReply { Ignored, AsNoResult };
+
+// A handler waiting for its reply.
+struct PendingReply {
+    ReplyHandler handler;
+    FailedReply onFailure = FailedReply::Ignored;
+};
+
 // Whether a reply's "result" is the boolean true, the one value most replies act on.
 inline bool isTrue(const std::optional<Value>& result) {
     const auto* flag = result ? std::get_if<ValueBool>(&*result) : nullptr;
@@ -117,7 +128,7 @@ struct EngineConn {
     Channel<EngineRequest> connRequests{};
     std::unique_ptr<Session> connThread{};  // the recorded session; GUI thread only
     std::int32_t connNextId = 0;          // GUI thread only
-    std::map<std::string, ReplyHandler> connPending{};  // GUI thread only
+    std::map<std::string, PendingReply> connPending{};  // GUI thread only
     SessionAction connWake{};
     SessionAction onAuthFailure{};
     SessionAction onConnLost{};
@@ -131,14 +142,16 @@ struct EngineConn {
 };
 
 // Queues one remote call under the next request id and files its handler. Never blocks or fails.
-void rpcCall(EngineConn& conn, MethodCall call, ReplyHandler handler);
+void rpcCall(EngineConn& conn, MethodCall call, ReplyHandler handler,
+             FailedReply onFailure = FailedReply::Ignored);
 
 // Queues one keep-alive. Never blocks.
 void sendKeepAlive(EngineConn& conn);
 
-// Runs, at most once, the handler filed under `id` for a reply. A fault, a reply that is not a
-// struct with an integer "time", or an unknown id runs nothing; the handler leaves the table in
-// every case but the last. A failure raised by the handler reaches the caller.
+// Runs, at most once, the handler filed under `id` for a reply. A fault, or a reply that is not a
+// struct with an integer "time", runs it only as its FailedReply says; an unknown id runs nothing.
+// The handler leaves the table in every case but the last. A failure raised by the handler
+// reaches the caller.
 void matchReply(EngineConn& conn, const std::string& id, const RpcResponse& response);
 
 // Stops the recorded session, if any: clears the record, requests the stop (without waiting),
