@@ -16,6 +16,14 @@ MethodCall leaveCall(std::int32_t cliId, std::int32_t catId, std::int32_t entId)
                                           {"entId", Value(ValueInt{entId})}}})}};
 }
 
+// The room may have been opened again on another page while the leave was on its way; the
+// seller is out of the room now, so that page must not stay live without a state behind it.
+void retireOtherPage(GuiState& gui, const RoomPage& leaving, const RoomState& state) {
+    const auto* open = std::get_if<RoomOpen>(&state);
+    if (!open || !open->roomGui.pageCell || open->roomGui.pageCell == leaving.pageCell) return;
+    deactivateRoomPage(gui, *open->roomGui.pageCell, open->roomGui.gui);
+}
+
 void leaveRoomReply(GuiState& gui, const RoomPage& page, std::int32_t cliId, std::int32_t catId,
                     std::int32_t entId, const std::optional<Value>& result) {
     const bool pageThere = page.pageCell && pageStands(gui, *page.pageCell);
@@ -26,8 +34,9 @@ void leaveRoomReply(GuiState& gui, const RoomPage& page, std::int32_t cliId, std
     if (pageThere) removeRoomPage(gui, *page.pageCell);
     withEnt(gui, entId, [&](EntityState entity) {
         return withCli(std::move(entity), cliId, catId,
-                       [](const wxTreeItemId&, const std::string&, RoomState state) -> RoomState {
+                       [&](const wxTreeItemId&, const std::string&, RoomState state) -> RoomState {
                            if (std::holds_alternative<NoRoom>(state)) return state;
+                           retireOtherPage(gui, page, state);
                            return RoomTaken{room(state)};
                        });
     });
@@ -45,13 +54,16 @@ void leaveRoom(GuiState& gui, const RoomPage& page, std::int32_t cliId, std::int
                 [&](const wxTreeItemId&, const std::string&, RoomState state) {
                     known = true;
                     page.gui.closeButton->Disable();
-                    rpcCall(*gui.guiConn, leaveCall(cliId, catId, entId),
-                            [&gui, page, cliId, catId, entId](
-                                std::int32_t, std::optional<Value> result, std::optional<Value>) {
-                                guarded("leaveRoom:", [&] {
-                                    leaveRoomReply(gui, page, cliId, catId, entId, result);
-                                });
+                    // A fault reaches the handler too: it must enable Close again.
+                    rpcCall(
+                        *gui.guiConn, leaveCall(cliId, catId, entId),
+                        [&gui, page, cliId, catId, entId](std::int32_t, std::optional<Value> result,
+                                                          std::optional<Value>) {
+                            guarded("leaveRoom:", [&] {
+                                leaveRoomReply(gui, page, cliId, catId, entId, result);
                             });
+                        },
+                        FailedReply::AsNoResult);
                     return state;
                 });
         });

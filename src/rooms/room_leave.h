@@ -10,8 +10,10 @@ namespace qm {
 
 // Disables Close and sends the leave, the room's state unchanged. When the client is no longer
 // known (no session, entity or client) the page is removed at once and nothing is sent. A true
-// reply removes this page, whatever the room's state names by then, and makes the state
-// RoomTaken with its room (a NoRoom stays); any other result enables Close again.
+// reply removes this page, whatever the room's state names by then, deactivates another page
+// that the state names (the room was opened again meanwhile) and makes the state RoomTaken with
+// its room (a NoRoom stays); any other answer, a fault or an unreadable reply included, enables
+// Close again.
 void leaveRoom(GuiState& gui, const RoomPage& page, std::int32_t cliId, std::int32_t catId,
                std::int32_t entId);
 

@@ -242,17 +242,79 @@ TEST_F(RoomActions, CloseQueuesOneLeaveAndEachReplyDoesItsPart) {
     }
 }
 
-TEST_F(RoomActions, ALeaveReplyNeverRemovesAnotherPage) {
+TEST_F(RoomActions, ALeaveReplyNeverRemovesAnotherPageButLeavesItInert) {
     withRoom(openState());
     click(*page.gui.closeButton);
     const SendCall leave = onlyCall();
     // Meanwhile the room was opened again on a second page, which the state names now.
     RoomPage second = buildRoomPage(gui(), "visitor");
+    roomWindow(gui(), second, 12, 3, 5);
     std::get<RoomOpen>(*room).roomGui = second;
     reply(leave.id, Value(ValueBool{true}));
     EXPECT_FALSE(pageStands(gui(), *page.pageCell));
     EXPECT_TRUE(pageStands(gui(), *second.pageCell));
     EXPECT_EQ(*second.pageCell.value(), 0);
+    EXPECT_TRUE(std::holds_alternative<RoomTaken>(*room));
+
+    // The seller is out of the room: the second page is deactivated, not left live.
+    const RoomGui& g = second.gui;
+    EXPECT_FALSE(g.sendButton->IsEnabled());
+    EXPECT_FALSE(g.inviteButton->IsEnabled());
+    EXPECT_FALSE(g.billButton->IsEnabled());
+    EXPECT_TRUE(g.closeButton->IsEnabled());
+    g.inputLine->SetValue("still there?");
+    click(*g.sendButton);
+    EXPECT_TRUE(key(*g.inputLine, WXK_RETURN));
+    click(*g.billButton);
+    wxListEvent activate(wxEVT_LIST_ITEM_ACTIVATED, g.billsList->GetId());
+    activate.SetEventObject(g.billsList);
+    g.billsList->ProcessWindowEvent(activate);
+    EXPECT_TRUE(sentCalls().empty());
+    EXPECT_EQ(billCommands, 0);
+    EXPECT_TRUE(billListEvents.empty());
+    click(*g.closeButton);  // only takes the page away
+    EXPECT_TRUE(pumpUntil([&] { return !pageStands(gui(), *second.pageCell); }));
+    EXPECT_TRUE(sentCalls().empty());
+}
+
+TEST_F(RoomActions, CloseIsEnabledAgainByEveryAnswerToTheLeaveButTrue) {
+    auto answer = [](std::optional<Value> result) {
+        Members fields{{"time", Value(ValueInt{1})}};
+        if (result) fields.push_back({"result", *result});
+        return RpcResponse{Return{Value(ValueStruct{std::move(fields)})}};
+    };
+    const struct {
+        const char* what;
+        RpcResponse response;
+        bool left;
+    } cases[] = {
+        {"fault", Fault{3, "not in the room"}, false},
+        {"not a struct", Return{Value(ValueBool{true})}, false},
+        {"true without a time", Return{Value(ValueStruct{{{"result", Value(ValueBool{true})}}})},
+         false},
+        {"false", answer(Value(ValueBool{false})), false},
+        {"no result", answer(std::nullopt), false},
+        {"true", answer(Value(ValueBool{true})), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        withRoom(openState());
+        click(*page.gui.closeButton);
+        const SendCall leave = onlyCall();
+        EXPECT_FALSE(page.gui.closeButton->IsEnabled());
+        matchReply(*gui().guiConn, leave.id, c.response);
+        EXPECT_EQ(pageStands(gui(), *page.pageCell), !c.left);
+        if (c.left) {
+            EXPECT_TRUE(std::holds_alternative<RoomTaken>(*room));
+            continue;
+        }
+        EXPECT_TRUE(std::holds_alternative<RoomOpen>(*room));
+        EXPECT_TRUE(page.gui.closeButton->IsEnabled());
+        click(*page.gui.closeButton);  // the seller may try again
+        EXPECT_EQ(onlyCall().call.method, "sellerRoomLeave");
+    }
 }
 
 TEST_F(RoomActions, AColleaguePickedAfterAReconnectionInsideTheMenuIsNotInvited) {
