@@ -99,8 +99,10 @@ void confirmBillPayment(GuiState& gui, std::int32_t cliId, std::int32_t catId, s
 void newBillCommand(GuiState& gui, std::int32_t cliId, std::int32_t catId, std::int32_t entId) {
     const SessionSerial session = recordedSession(gui);
     const std::optional<RoomPage> page = openPageOf(gui, cliId, catId, entId);
+    // A bill accepted for a room that is not open could only be dropped.
+    if (!page) return debugLog("newBillCommand: the room is not open");
     std::optional<NewBillInput> input = newBillDialog(gui.mainFrame);
-    if (!input || !page) return;
+    if (!input) return;
     // Only into the session, and for the page, that the dialog was opened for.
     if (recordedSession(gui) != session ||
         !samePage(gui, *page, openPageOf(gui, cliId, catId, entId)))

@@ -21,7 +21,8 @@ class wxListEvent;
 
 namespace qm {
 
-// The Bill button: the new-bill dialog, then the request.
+// The Bill button: the new-bill dialog, then the request. While the client's room is not open
+// (or the look-up fails) no dialog opens.
 void newBillCommand(GuiState& gui, std::int32_t cliId, std::int32_t catId, std::int32_t entId);
 
 // The bills list's handler: acts on the activation of a row (double-click or Enter) only, and

@@ -12,5 +12,6 @@ if(QM_GUI)
   qm_add_gui_test(bills_gui_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/bill_dialogs_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/room_bills_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/new_bill_command_test.cpp
     LIBS main_window_fixture bills)
 endif()

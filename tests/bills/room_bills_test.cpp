@@ -387,9 +387,8 @@ TEST_F(RoomBills, OnlyTheActivationOfARowOfAKnownBillOpensTheView) {
     activate(0);
     *gui().guiSession = std::nullopt;  // and no session at all: nothing escapes
     activate(0);
+    click(*page.billButton);  // nor does Bill open its dialog
     EXPECT_EQ(shownDialogs().size(), 0u);
-    newBill("A", "1", 0);  // the dialog opens, but sends nothing
-    EXPECT_EQ(shownDialogs().size(), 1u);
     EXPECT_TRUE(drain().empty());
 }
 
