@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <stop_token>
 #include <thread>
 
 #include "codec/auth_stanzas.h"
@@ -86,6 +88,32 @@ void writerLoop(EngineConn& conn, SessionSocket& socket, const std::string& comp
     }
 }
 
+// The writer thread of a serving session. Its stop is requested the moment the session's is, on
+// the thread that stops the session (closeSession, before it returns), so a writer waiting for a
+// request leaves without taking one: what is queued after the close belongs to the next session.
+// Leaving serve for any other reason stops it too; it is joined before the callback and the
+// socket go, so no request is taken while neither stop would reach it.
+class SessionWriter {
+  public:
+    SessionWriter(EngineConn& conn, SessionSocket& socket, const std::string& component,
+                  std::stop_token session)
+        : onSessionStop_(std::move(session), [this] { stop_.request_stop(); }),
+          thread_([&conn, &socket, &component, token = stop_.get_token()] {
+              writerLoop(conn, socket, component, token);
+          }) {}
+    ~SessionWriter() {
+        stop_.request_stop();
+        thread_.join();
+    }
+    SessionWriter(const SessionWriter&) = delete;
+    SessionWriter& operator=(const SessionWriter&) = delete;
+
+  private:
+    std::stop_source stop_;
+    std::stop_callback<std::function<void()>> onSessionStop_;
+    std::thread thread_;
+};
+
 void deliver(EngineConn& conn, SessionSerial serial, EngineItem item, std::stop_token stop) {
     if (!conn.connItems.put(SessionItem{serial, std::move(item)}, stop))
         throw SocketError("session stopped");
@@ -94,10 +122,8 @@ void deliver(EngineConn& conn, SessionSerial serial, EngineItem item, std::stop_
 
 void serve(EngineConn& conn, SessionSocket& socket, StreamReader& reader,
            const SessionPlace& place, SessionSerial serial, std::stop_token stop) {
-    std::jthread writer([&conn, &socket, &place](std::stop_token writerStop) {
-        writerLoop(conn, socket, place.component, writerStop);
-    });
-    // Leaving, however it happens, stops and joins the writer (jthread) before the socket goes.
+    // Leaving, however it happens, stops and joins the writer before the socket goes.
+    SessionWriter writer(conn, socket, place.component, stop);
     while (true) {
         const Stanza stanza = stanzaOf(reader.next());
         auto item = dispatchStanza(stanza.top(), place.component, place.ns);

@@ -6,10 +6,12 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <future>
 #include <iostream>
@@ -289,6 +291,84 @@ TEST(SessionServe, AWriteErrorEndsTheSessionInsteadOfLeavingItHanging) {
     EXPECT_TRUE(r.waitReactions(1, bound));
     EXPECT_EQ(r.seen(), std::vector<std::string>{lost(serial)});
     finished.set_value();
+}
+
+// Floods the peer with tiny stanzas the session drops until `released` or the bound, keeping its
+// socket full; `backlogged` is set the first time the socket is full, so the session has far
+// more to read than it takes at once. Writes never wait: a blocked write would last until the
+// session has read through much of what is queued.
+void floodWithDroppedStanzas(FakePeer& peer, const std::atomic<bool>& released,
+                             std::promise<void>& backlogged) {
+    std::string flood;
+    while (flood.size() < (1 << 16)) flood += "<a/>";
+    std::size_t at = 0;  // where the next write goes on, so no stanza is cut
+    bool full = false;
+    const auto deadline = Clock::now() + bound;
+    while (!released && Clock::now() < deadline) {
+        const ssize_t n =
+            send(peer.fd(), flood.data() + at, flood.size() - at, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) {
+            at = (at + static_cast<std::size_t>(n)) % flood.size();
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return;
+        if (!full) backlogged.set_value();
+        full = true;
+        pollfd p{peer.fd(), POLLOUT, 0};
+        poll(&p, 1, 10);
+    }
+}
+
+// A closed session whose reader is kept busy has not ended yet when the next session starts: the
+// server floods it with tiny stanzas it drops, and keeps its socket full, so every read finds
+// bytes waiting and never waits for the stop. The request queued for the next session must go out
+// on the next session's connection, never on the old one.
+TEST(SessionClose, ARequestQueuedAfterTheCloseGoesToTheNextSessionNotTheStillReadingOldOne) {
+    std::atomic<int> connections{0};
+    std::promise<void> oldBacklogged;
+    std::promise<std::string> oldWire;
+    std::promise<bool> newGotIt;
+    std::atomic<bool> released{false};
+    FakeServer server([&](FakePeer& peer) {
+        if (++connections == 1) {
+            if (!peer.acceptLogin()) return;
+            floodWithDroppedStanzas(peer, released, oldBacklogged);
+            peer.readUntil("clientOnline", 200ms);  // gathers what the session sent meanwhile
+            oldWire.set_value(peer.received());
+            // A reset, so the session need not read through the flood still queued for it.
+            sockaddr unspecified{};
+            unspecified.sa_family = AF_UNSPEC;
+            connect(peer.fd(), &unspecified, sizeof unspecified);
+        } else {
+            const bool loggedIn = peer.acceptLogin();
+            newGotIt.set_value(loggedIn && peer.readUntil("clientOnline").has_value());
+            peer.waitClosed();
+        }
+    });
+    Reactions r;
+    auto conn = test::recordingConn(r);
+    const SessionSerial first = startSession(*conn, placeAt(server.port()), "ann", "pw");
+    ASSERT_EQ(oldBacklogged.get_future().wait_for(bound), std::future_status::ready);
+    const Session* old = conn->connThread.get();
+
+    closeSession(*conn, {});
+    const SessionSerial second = startSession(*conn, placeAt(server.port()), "ann", "pw");
+    rpcCall(*conn, MethodCall{"clientOnline", {}}, [](auto, auto, auto) {});
+
+    auto gotIt = newGotIt.get_future();
+    ASSERT_EQ(gotIt.wait_for(2 * bound), std::future_status::ready);
+    EXPECT_TRUE(gotIt.get()) << "the next session sends the request queued for it";
+    EXPECT_FALSE(old->ended()) << "the old session was still reading, so the case was exercised";
+    released = true;
+    auto oldSent = oldWire.get_future();
+    ASSERT_EQ(oldSent.wait_for(2 * bound), std::future_status::ready);
+    EXPECT_EQ(oldSent.get().find("clientOnline"), std::string::npos)
+        << "the closed session's connection never carries the next session's request";
+    ASSERT_TRUE(r.waitReactions(1, bound));
+    closeSession(*conn, {});
+    ASSERT_TRUE(r.waitReactions(2, bound));
+    EXPECT_EQ(r.seen(), (std::vector<std::string>{lost(first), lost(second)}));
 }
 
 // Where the session waits when it is stopped.
