@@ -21,6 +21,8 @@ using Clock = std::chrono::steady_clock;
 struct Sdl {
     decltype(&SDL_InitSubSystem) initSubSystem;
     decltype(&SDL_QuitSubSystem) quitSubSystem;
+    decltype(&SDL_WasInit) wasInit;
+    decltype(&SDL_Quit) quit;
     decltype(&SDL_RWFromFile) rwFromFile;
     decltype(&SDL_LoadWAV_RW) loadWavRw;
     decltype(&SDL_FreeWAV) freeWav;
@@ -41,6 +43,8 @@ std::optional<Sdl> loadSdl() {
     Sdl sdl{};
     find(sdl.initSubSystem, "SDL_InitSubSystem");
     find(sdl.quitSubSystem, "SDL_QuitSubSystem");
+    find(sdl.wasInit, "SDL_WasInit");
+    find(sdl.quit, "SDL_Quit");
     find(sdl.rwFromFile, "SDL_RWFromFile");
     find(sdl.loadWavRw, "SDL_LoadWAV_RW");
     find(sdl.freeWav, "SDL_FreeWAV");
@@ -94,6 +98,10 @@ class Output {
     ~Output() {
         close();
         if (started_) sdl_->quitSubSystem(SDL_INIT_AUDIO);
+        // SDL frees what it keeps past its subsystems (hints, this thread's error text and local
+        // storage) only in SDL_Quit, which would also stop every subsystem still in use: it is
+        // called once no player has audio open.
+        if (sdl_ && sdl_->wasInit(0) == 0) sdl_->quit();
     }
 
     void start(const std::string& file) {
