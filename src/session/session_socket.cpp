@@ -14,7 +14,8 @@
 
 namespace qm {
 
-StopSignal::StopSignal(std::stop_token token) : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+StopSignal::StopSignal(std::stop_token token)
+    : token_(token), fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     if (fd_ < 0) throw SocketError("eventfd failed");
     callback_.emplace(std::move(token), [fd = fd_] {
         std::uint64_t one = 1;
@@ -41,6 +42,12 @@ void waitReady(int fd, short events, const StopSignal& stop) {
         if (p[1].revents) throw SocketError("session stopped");
         if (p[0].revents) return;
     }
+}
+
+// A server that keeps the socket readable (or writable) would never let a wait see the stop, so
+// every read and write looks at it first.
+void throwIfStopped(const StopSignal& stop) {
+    if (stop.requested()) throw SocketError("session stopped");
 }
 
 }  // namespace
@@ -91,6 +98,7 @@ SessionSocket::~SessionSocket() {
 }
 
 void SessionSocket::sendRaw(std::string_view bytes, const StopSignal& stop) {
+    throwIfStopped(stop);
     while (!bytes.empty()) {
         ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (n > 0) {
@@ -107,6 +115,7 @@ void SessionSocket::sendRaw(std::string_view bytes, const StopSignal& stop) {
 }
 
 std::size_t SessionSocket::readSome(char* buf, std::size_t max, const StopSignal& stop) {
+    throwIfStopped(stop);
     while (true) {
         ssize_t n = recv(fd_, buf, max, 0);
         if (n >= 0) return static_cast<std::size_t>(n);

@@ -26,8 +26,10 @@ public:
     StopSignal(const StopSignal&) = delete;
     StopSignal& operator=(const StopSignal&) = delete;
     int fd() const { return fd_; }
+    bool requested() const { return token_.stop_requested(); }
 
 private:
+    std::stop_token token_;
     int fd_;
     std::optional<std::stop_callback<std::function<void()>>> callback_;
 };

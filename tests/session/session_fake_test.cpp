@@ -294,9 +294,9 @@ TEST(SessionServe, AWriteErrorEndsTheSessionInsteadOfLeavingItHanging) {
 }
 
 // Floods the peer with tiny stanzas the session drops until `released` or the bound, keeping its
-// socket full; `backlogged` is set the first time the socket is full, so the session has far
-// more to read than it takes at once. Writes never wait: a blocked write would last until the
-// session has read through much of what is queued.
+// socket full; `backlogged` is set the first time the socket is full, so the session always finds
+// bytes waiting. Writes never wait: a blocked write would last until the session has read
+// through much of what is queued.
 void floodWithDroppedStanzas(FakePeer& peer, const std::atomic<bool>& released,
                              std::promise<void>& backlogged) {
     std::string flood;
@@ -320,26 +320,20 @@ void floodWithDroppedStanzas(FakePeer& peer, const std::atomic<bool>& released,
     }
 }
 
-// A closed session whose reader is kept busy has not ended yet when the next session starts: the
-// server floods it with tiny stanzas it drops, and keeps its socket full, so every read finds
-// bytes waiting and never waits for the stop. The request queued for the next session must go out
-// on the next session's connection, never on the old one.
-TEST(SessionClose, ARequestQueuedAfterTheCloseGoesToTheNextSessionNotTheStillReadingOldOne) {
+// A closed session that is still busy when the next one starts: here it is held in its wake-up
+// of the GUI after handing over a notification, as a slow hand-over would hold it. The request
+// queued for the next session must go out on the next session's connection, never on the old
+// one, whose writer is still alive until the old session unwinds.
+TEST(SessionClose, ARequestQueuedAfterTheCloseGoesToTheNextSessionNotTheStillBusyOldOne) {
     std::atomic<int> connections{0};
-    std::promise<void> oldBacklogged;
     std::promise<std::string> oldWire;
     std::promise<bool> newGotIt;
-    std::atomic<bool> released{false};
     FakeServer server([&](FakePeer& peer) {
         if (++connections == 1) {
-            if (!peer.acceptLogin()) return;
-            floodWithDroppedStanzas(peer, released, oldBacklogged);
-            peer.readUntil("clientOnline", 200ms);  // gathers what the session sent meanwhile
+            if (!peer.acceptLogin() || !peer.write(notification)) return;
+            peer.readUntil("clientOnline", 500ms);  // gathers what the session sent meanwhile
             oldWire.set_value(peer.received());
-            // A reset, so the session need not read through the flood still queued for it.
-            sockaddr unspecified{};
-            unspecified.sa_family = AF_UNSPEC;
-            connect(peer.fd(), &unspecified, sizeof unspecified);
+            peer.waitClosed();
         } else {
             const bool loggedIn = peer.acceptLogin();
             newGotIt.set_value(loggedIn && peer.readUntil("clientOnline").has_value());
@@ -348,9 +342,17 @@ TEST(SessionClose, ARequestQueuedAfterTheCloseGoesToTheNextSessionNotTheStillRea
     });
     Reactions r;
     auto conn = test::recordingConn(r);
+    std::promise<void> oldBusy;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    std::atomic<bool> held{false};  // only the first session hands anything over
+    conn->connWake = [&, released](SessionSerial) {
+        if (held.exchange(true)) return;
+        oldBusy.set_value();
+        released.wait_for(2 * bound);
+    };
     const SessionSerial first = startSession(*conn, placeAt(server.port()), "ann", "pw");
-    ASSERT_EQ(oldBacklogged.get_future().wait_for(bound), std::future_status::ready);
-    const Session* old = conn->connThread.get();
+    ASSERT_EQ(oldBusy.get_future().wait_for(bound), std::future_status::ready);
 
     closeSession(*conn, {});
     const SessionSerial second = startSession(*conn, placeAt(server.port()), "ann", "pw");
@@ -359,16 +361,39 @@ TEST(SessionClose, ARequestQueuedAfterTheCloseGoesToTheNextSessionNotTheStillRea
     auto gotIt = newGotIt.get_future();
     ASSERT_EQ(gotIt.wait_for(2 * bound), std::future_status::ready);
     EXPECT_TRUE(gotIt.get()) << "the next session sends the request queued for it";
-    EXPECT_FALSE(old->ended()) << "the old session was still reading, so the case was exercised";
-    released = true;
     auto oldSent = oldWire.get_future();
     ASSERT_EQ(oldSent.wait_for(2 * bound), std::future_status::ready);
     EXPECT_EQ(oldSent.get().find("clientOnline"), std::string::npos)
         << "the closed session's connection never carries the next session's request";
+    release.set_value();
     ASSERT_TRUE(r.waitReactions(1, bound));
     closeSession(*conn, {});
     ASSERT_TRUE(r.waitReactions(2, bound));
     EXPECT_EQ(r.seen(), (std::vector<std::string>{lost(first), lost(second)}));
+}
+
+// A server that never stops sending cannot keep a stopped session reading: every read finds
+// bytes waiting, so the stop is seen before each read, not only while waiting for bytes.
+TEST(SessionClose, AStoppedSessionEndsAtOnceWhileTheServerKeepsSending) {
+    std::promise<void> backlogged;
+    std::atomic<bool> released{false};
+    FakeServer server([&](FakePeer& peer) {
+        if (!peer.acceptLogin()) return;
+        floodWithDroppedStanzas(peer, released, backlogged);
+    });
+    Reactions r;
+    auto conn = test::recordingConn(r);
+    const SessionSerial serial = startSession(*conn, placeAt(server.port()), "ann", "pw");
+    ASSERT_EQ(backlogged.get_future().wait_for(bound), std::future_status::ready);
+
+    const auto stopped = Clock::now();
+    closeSession(*conn, {});
+    const bool ended = r.waitReactions(1, bound);
+    const auto took = Clock::now() - stopped;
+    released = true;
+    ASSERT_TRUE(ended) << "the session kept reading the flood after its stop";
+    EXPECT_LT(took, 1s);
+    EXPECT_EQ(r.seen(), (std::vector<std::string>{lost(serial)}));
 }
 
 // Where the session waits when it is stopped.
