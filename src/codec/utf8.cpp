@@ -99,4 +99,12 @@ Result<std::u32string> decodeUTF8(std::string_view bytes) {
     return out;
 }
 
+void cutText(std::string& text, std::size_t limit) {
+    if (text.size() <= limit) return;
+    std::size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text.resize(cut);
+    text += "...";
+}
+
 }  // namespace qm

@@ -15,6 +15,10 @@ namespace qm {
 void appendUTF8(std::string& out, char32_t code);
 std::string encodeUTF8(std::u32string_view text);
 
+// Shortens a text of more than `limit` bytes to its first `limit`, less the start of a character
+// cut in two, followed by "..." to show the cut.
+void cutText(std::string& text, std::size_t limit);
+
 // The whole text, or the failure of the first malformed sequence in input order.
 Result<std::u32string> decodeUTF8(std::string_view bytes);
 

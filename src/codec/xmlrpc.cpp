@@ -9,7 +9,9 @@ bool operator==(const ValueInt& a, const ValueInt& b) { return a.value == b.valu
 bool operator==(const ValueBool& a, const ValueBool& b) { return a.value == b.value; }
 bool operator==(const ValueString& a, const ValueString& b) { return a.value == b.value; }
 bool operator==(const ValueDouble& a, const ValueDouble& b) { return a.value == b.value; }
-bool operator==(const ValueDateTime& a, const ValueDateTime& b) { return a.value == b.value; }
+bool operator==(const ValueDateTime& a, const ValueDateTime& b) {
+    return a.value() == b.value();
+}
 bool operator==(const ValueBase64& a, const ValueBase64& b) { return a.bytes == b.bytes; }
 bool operator==(const ValueStruct& a, const ValueStruct& b) { return a.members == b.members; }
 bool operator==(const ValueArray& a, const ValueArray& b) { return a.items == b.items; }
@@ -32,9 +34,10 @@ const char* valueTypeName(ValueType type) {
     return "unknown";
 }
 
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char ch : text) {
+void appendQuoted(std::string& out, std::string_view text, std::size_t limit) {
+    out += '"';
+    for (const char ch : text) {
+        if (out.size() >= limit) return;
         auto c = static_cast<unsigned char>(ch);
         if (c == '"' || c == '\\') {
             out += '\\';
@@ -46,7 +49,13 @@ std::string quoted(const std::string& text) {
             out += ch;
         }
     }
-    return out + "\"";
+    out += '"';
+}
+
+std::string quoted(const std::string& text) {
+    std::string out;
+    appendQuoted(out, text, std::string::npos);
+    return out;
 }
 
 namespace {
@@ -61,47 +70,80 @@ std::string number(double d) {
     return s.front() == '-' ? "(" + s + ")" : s;
 }
 
-struct Debug {
-    std::string operator()(const ValueInt& v) const { return "ValueInt " + number(std::int64_t{v.value}); }
-    std::string operator()(const ValueBool& v) const { return v.value ? "ValueBool True" : "ValueBool False"; }
-    std::string operator()(const ValueString& v) const { return "ValueString " + quoted(v.value); }
-    std::string operator()(const ValueDouble& v) const { return "ValueDouble " + number(v.value); }
-    std::string operator()(const ValueDateTime& v) const {
-        const DateTime& t = v.value;
-        return "ValueDateTime (DateTime " + number(t.year) + " " + number(std::int64_t{t.month}) + " " +
-               number(std::int64_t{t.day}) + " " + number(std::int64_t{t.hour}) + " " +
+// Writes until `out` holds `limit` bytes: past that point what it writes is no longer the text,
+// and the caller cuts it off.
+struct DebugWriter {
+    std::string& out;
+    std::size_t limit;
+
+    void value(const Value& v) {
+        if (out.size() < limit) std::visit(*this, v);
+    }
+    void operator()(const ValueInt& v) { out += "ValueInt " + number(std::int64_t{v.value}); }
+    void operator()(const ValueBool& v) { out += v.value ? "ValueBool True" : "ValueBool False"; }
+    void operator()(const ValueString& v) {
+        out += "ValueString ";
+        appendQuoted(out, v.value, limit);
+    }
+    void operator()(const ValueDouble& v) { out += "ValueDouble " + number(v.value); }
+    void operator()(const ValueDateTime& v) {
+        const DateTime& t = v.value();
+        out += "ValueDateTime (DateTime " + number(t.year) + " " + number(std::int64_t{t.month}) +
+               " " + number(std::int64_t{t.day}) + " " + number(std::int64_t{t.hour}) + " " +
                number(std::int64_t{t.minute}) + " " + number(std::int64_t{t.second}) + " " +
                number(t.picoseconds) + " " + number(std::int64_t{t.weekday}) + " " +
                number(std::int64_t{t.yearDay}) + " " + quoted(t.zoneName) + " " +
                number(std::int64_t{t.zoneOffset}) + (t.daylightSaving ? " True)" : " False)");
     }
-    std::string operator()(const ValueBase64& v) const { return "ValueBase64 " + quoted(v.bytes); }
-    std::string operator()(const ValueStruct& v) const {
-        std::string out = "ValueStruct [";
-        for (std::size_t i = 0; i < v.members.size(); ++i) {
-            if (i) out += ',';
-            out += "(" + quoted(v.members[i].first) + "," + debugText(v.members[i].second) + ")";
-        }
-        return out + "]";
+    void operator()(const ValueBase64& v) {
+        out += "ValueBase64 ";
+        appendQuoted(out, v.bytes, limit);
     }
-    std::string operator()(const ValueArray& v) const { return "ValueArray " + sequence(v.items); }
-
-    static std::string sequence(const std::vector<Value>& items) {
-        std::string out = "[";
-        for (std::size_t i = 0; i < items.size(); ++i) {
+    void operator()(const ValueStruct& v) {
+        out += "ValueStruct [";
+        for (std::size_t i = 0; i < v.members.size() && out.size() < limit; ++i) {
             if (i) out += ',';
-            out += debugText(items[i]);
+            out += '(';
+            appendQuoted(out, v.members[i].first, limit);
+            out += ',';
+            value(v.members[i].second);
+            out += ')';
         }
-        return out + "]";
+        out += ']';
+    }
+    void operator()(const ValueArray& v) {
+        out += "ValueArray ";
+        sequence(v.items);
+    }
+
+    void sequence(const std::vector<Value>& items) {
+        out += '[';
+        for (std::size_t i = 0; i < items.size() && out.size() < limit; ++i) {
+            if (i) out += ',';
+            value(items[i]);
+        }
+        out += ']';
     }
 };
 
 }  // namespace
 
-std::string debugText(const Value& value) { return std::visit(Debug{}, value); }
+void appendDebugText(std::string& out, const Value& value, std::size_t limit) {
+    DebugWriter{out, limit}.value(value);
+}
+
+std::string debugText(const Value& value) {
+    std::string out;
+    appendDebugText(out, value, std::string::npos);
+    return out;
+}
 
 std::string debugText(const MethodCall& call) {
-    return "MethodCall " + quoted(call.method) + " " + Debug::sequence(call.params);
+    std::string out = "MethodCall ";
+    appendQuoted(out, call.method, std::string::npos);
+    out += ' ';
+    DebugWriter{out, std::string::npos}.sequence(call.params);
+    return out;
 }
 
 std::string debugText(const RpcResponse& response) {
@@ -113,8 +155,8 @@ std::string debugText(const RpcResponse& response) {
 std::string debugText(ValueType type) { return valueTypeName(type); }
 
 Failure typeMismatch(ValueType wanted, const Value& got) {
-    return fail(std::string("Wanted: ") + valueTypeName(wanted) + "', got: '" + printTree(renderValue(got)) +
-                "'");
+    return fail(std::string("Wanted: ") + valueTypeName(wanted) + "', got: '" +
+                printValueStart(got, quotedValueBytes) + "'");
 }
 
 Result<std::int32_t> ValueConvert<std::int32_t>::unwrap(const Value& v) {
@@ -139,7 +181,7 @@ Result<double> ValueConvert<double>::unwrap(const Value& v) {
 }
 
 Result<DateTime> ValueConvert<DateTime>::unwrap(const Value& v) {
-    if (const auto* x = std::get_if<ValueDateTime>(&v)) return x->value;
+    if (const auto* x = std::get_if<ValueDateTime>(&v)) return x->value();
     return typeMismatch(type(), v);
 }
 

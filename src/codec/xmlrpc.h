@@ -4,8 +4,10 @@
 // these. All of it is pure; failures are Result values carrying one text.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -40,7 +42,18 @@ struct ValueInt { std::int32_t value; };
 struct ValueBool { bool value; };
 struct ValueString { std::string value; };
 struct ValueDouble { double value; };
-struct ValueDateTime { DateTime value; };
+// A date-time is held through a pointer, shared by copies and never changed: inline it would make
+// every value, and so every item of every array and struct read from the server, twice as large.
+class ValueDateTime {
+  public:
+    ValueDateTime() : ValueDateTime(DateTime{}) {}
+    explicit ValueDateTime(DateTime value)
+        : value_(std::make_shared<const DateTime>(std::move(value))) {}
+    const DateTime& value() const { return *value_; }
+
+  private:
+    std::shared_ptr<const DateTime> value_;
+};
 struct ValueBase64 { std::string bytes; };  // raw bytes, one char per byte
 struct ValueStruct { Members members; };   // order kept, names neither unique nor checked
 struct ValueArray { std::vector<Value> items; };
@@ -52,6 +65,9 @@ using ValueAlternatives = std::variant<ValueInt, ValueBool, ValueString, ValueDo
 struct Value : ValueAlternatives {
     using ValueAlternatives::ValueAlternatives;
 };
+// A value read costs this much beside its XML of at least 24 bytes ("<value><string/></value>"),
+// which keeps decoding a stanza within a few times its size.
+static_assert(sizeof(Value) <= 40);
 
 // Structural equality; doubles compare as doubles, so a value holding NaN never equals itself.
 bool operator==(const ValueInt& a, const ValueInt& b);
@@ -91,7 +107,17 @@ std::string debugText(ValueType type);
 // A text in double quotes with '"' and '\' escaped, control characters as \DDD.
 std::string quoted(const std::string& text);
 
-// "Wanted: <type>', got: '<the value's printed XML>'".
+// The quoted text and the debug text of a value written into `out`, stopping once `out` holds
+// `limit` bytes: what they write past that point is no longer the text, and the caller cuts it
+// off (cutText, codec/utf8.h). They cost what they write, however large the value.
+void appendQuoted(std::string& out, std::string_view text, std::size_t limit);
+void appendDebugText(std::string& out, const Value& value, std::size_t limit);
+
+// The most of a server's value that a failure text quotes: such texts go to the debug log, and a
+// value may be as large as a stanza.
+inline constexpr std::size_t quotedValueBytes = 1024;
+
+// "Wanted: <type>', got: '<the value's printed XML>'", the XML cut to quotedValueBytes.
 Failure typeMismatch(ValueType wanted, const Value& got);
 
 // The conversion between a program type T and Value: wrap (never fails), unwrap (fails with a

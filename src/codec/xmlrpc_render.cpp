@@ -1,6 +1,9 @@
 #include "codec/xmlrpc_render.h"
 
+#include <algorithm>
+
 #include "codec/base64.h"
+#include "codec/utf8.h"
 #include "codec/xmlrpc_text.h"
 
 namespace qm {
@@ -23,7 +26,7 @@ struct TypeElement {
     Tree operator()(const ValueString& v) const { return textElement("string", v.value); }
     Tree operator()(const ValueDouble& v) const { return textElement("double", doubleText(v.value)); }
     Tree operator()(const ValueDateTime& v) const {
-        return textElement("dateTime.iso8601", dateTimeText(v.value));
+        return textElement("dateTime.iso8601", dateTimeText(v.value()));
     }
     Tree operator()(const ValueBase64& v) const { return textElement("base64", base64Encode(v.bytes)); }
     Tree operator()(const ValueStruct& v) const {
@@ -59,16 +62,33 @@ void appendText(std::string& out, std::string_view name, std::string_view text) 
     out += "\n>";
 }
 
-void appendValue(std::string& out, const Value& value);
+void appendValue(std::string& out, const Value& value, std::size_t limit);
 
+// Writes until `out` holds `limit` bytes (any number for the whole text): past that point what it
+// writes is no longer the printed text, and the caller cuts it off.
 struct PrintedType {
     std::string& out;
+    std::size_t limit;
+
+    // The start of a text that can show before the limit: each of its bytes prints as one or more.
+    std::string_view shown(std::string_view text) const {
+        return text.substr(0, limit - std::min(limit, out.size()));
+    }
+    // The bytes whose encoding reaches the limit: whole groups of three encode to a prefix.
+    std::string_view shownBytes(std::string_view bytes) const {
+        return bytes.substr(0, ((limit - std::min(limit, out.size())) / 4 + 1) * 3);
+    }
+
     void operator()(const ValueInt& v) const { appendText(out, "i4", intText(v.value)); }
     void operator()(const ValueBool& v) const { appendText(out, "boolean", v.value ? "1" : "0"); }
-    void operator()(const ValueString& v) const { appendText(out, "string", v.value); }
+    void operator()(const ValueString& v) const { appendText(out, "string", shown(v.value)); }
     void operator()(const ValueDouble& v) const { appendText(out, "double", doubleText(v.value)); }
-    void operator()(const ValueDateTime& v) const { appendText(out, "dateTime.iso8601", dateTimeText(v.value)); }
-    void operator()(const ValueBase64& v) const { appendText(out, "base64", base64Encode(v.bytes)); }
+    void operator()(const ValueDateTime& v) const {
+        appendText(out, "dateTime.iso8601", dateTimeText(v.value()));
+    }
+    void operator()(const ValueBase64& v) const {
+        appendText(out, "base64", base64Encode(shownBytes(v.bytes)));
+    }
     void operator()(const ValueStruct& v) const {
         if (v.members.empty()) {
             out += "<struct/>";
@@ -76,9 +96,10 @@ struct PrintedType {
         }
         out += "<struct>";
         for (const auto& [name, value] : v.members) {
+            if (out.size() >= limit) return;
             out += "<member>";
-            appendText(out, "name", name);
-            appendValue(out, value);
+            appendText(out, "name", shown(name));
+            appendValue(out, value, limit);
             out += "</member\n>";
         }
         out += "</struct\n>";
@@ -89,14 +110,18 @@ struct PrintedType {
             return;
         }
         out += "<array><data>";
-        for (const Value& item : v.items) appendValue(out, item);
+        for (const Value& item : v.items) {
+            if (out.size() >= limit) return;
+            appendValue(out, item, limit);
+        }
         out += "</data\n></array\n>";
     }
 };
 
-void appendValue(std::string& out, const Value& value) {
+void appendValue(std::string& out, const Value& value, std::size_t limit) {
+    if (out.size() >= limit) return;
     out += "<value>";
-    std::visit(PrintedType{out}, value);
+    std::visit(PrintedType{out, limit}, value);
     out += "</value\n>";
 }
 
@@ -141,6 +166,14 @@ Tree renderResponse(const RpcResponse& response) {
     return element("methodResponse", std::move(children));
 }
 
+std::string printValueStart(const Value& value, std::size_t limit) {
+    std::string out;
+    // One byte more than the limit tells whether the text goes on.
+    appendValue(out, value, limit + 1);
+    cutText(out, limit);
+    return out;
+}
+
 void appendCall(std::string& out, const MethodCall& call) {
     out += "<methodCall>";
     appendText(out, "methodName", call.method);
@@ -150,7 +183,7 @@ void appendCall(std::string& out, const MethodCall& call) {
         out += "<params>";
         for (const Value& p : call.params) {
             out += "<param>";
-            appendValue(out, p);
+            appendValue(out, p, std::string::npos);
             out += "</param\n>";
         }
         out += "</params\n>";

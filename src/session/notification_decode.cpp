@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "codec/utf8.h"
 #include "codec/xmlrpc_parse.h"
 
 namespace qm {
@@ -202,13 +203,23 @@ const std::vector<std::pair<std::string, Decoder>>& notificationTable() {
     return table;
 }
 
+// Written only up to quotedValueBytes: the members may be as large as a stanza.
 std::string unknownMethodText(const std::string& method, const Members& members) {
-    std::string out = "(" + quoted(method) + ",[";
-    for (std::size_t i = 0; i < members.size(); ++i) {
+    const std::size_t limit = quotedValueBytes + 1;  // one byte more tells whether the text goes on
+    std::string out = "(";
+    appendQuoted(out, method, limit);
+    out += ",[";
+    for (std::size_t i = 0; i < members.size() && out.size() < limit; ++i) {
         if (i) out += ',';
-        out += "(" + quoted(members[i].first) + "," + debugText(members[i].second) + ")";
+        out += '(';
+        appendQuoted(out, members[i].first, limit);
+        out += ',';
+        appendDebugText(out, members[i].second, limit);
+        out += ')';
     }
-    return out + "])";
+    out += "])";
+    cutText(out, quotedValueBytes);
+    return out;
 }
 
 // The one child of `t` when it is the only one and an element with that name.

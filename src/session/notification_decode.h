@@ -16,8 +16,8 @@ namespace qm {
 // A notification call: exactly one struct parameter, else
 // "Pattern match failure in do expression at ./IOengine:371:10-45"; the method name (exact match)
 // selects the kind, else the failure is the debug text of (method, members), e.g.
-// ("sellerRoomPeer",[("cliId",ValueInt 5)]); then the kind's members are read in field order and
-// the first missing or mistyped one is the failure.
+// ("sellerRoomPeer",[("cliId",ValueInt 5)]), cut to quotedValueBytes; then the kind's members are
+// read in field order and the first missing or mistyped one is the failure.
 Result<SellerEvent> decodeNotification(const MethodCall& call);
 
 // A "message" stanza (its name is the caller's test): exactly one child, a "data" element with

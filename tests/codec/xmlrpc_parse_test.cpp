@@ -68,7 +68,7 @@ TEST(XmlRpcParseValue, Scalars) {
     EXPECT_TRUE(std::isnan(std::get<ValueDouble>(*parseValue(xml("<value><double>NaN</double></value>").top())).value));
     auto t = parseValue(xml("<value><dateTime.iso8601>20060616T09:05:03</dateTime.iso8601></value>").top());
     ASSERT_TRUE(t.ok());
-    EXPECT_EQ(std::get<ValueDateTime>(*t).value.weekday, 5);
+    EXPECT_EQ(std::get<ValueDateTime>(*t).value().weekday, 5);
 }
 
 TEST(XmlRpcParseValue, ShapesThatAreRefused) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "codec/utf8.h"
+#include "codec/xmlrpc_render.h"
+
 namespace qm {
 namespace {
 
@@ -45,6 +48,51 @@ TEST(XmlRpcConvert, ArraysAndStructsConvertElementWise) {
     Value member = ValueStruct{{{"a", ValueInt{1}}, {"b", ValueBool{true}}}};
     EXPECT_EQ(unwrapValue<IntPairs>(member).error(),
               "Wanted: int', got: '<value><boolean>1</boolean\n></value\n>'");
+}
+
+// A value whose XML passes 1 KiB is quoted by its first KiB, less the start of a character cut in
+// two, and "..."; up to 1 KiB it is quoted whole. The text goes to the debug log, and a server's
+// value can be 16 MiB.
+TEST(XmlRpcConvert, AMismatchQuotesAtMostAKibibyteOfTheValue) {
+    ValueArray ints;
+    ints.items.assign(100000, ValueInt{7});
+    ValueStruct members;
+    for (int i = 0; i < 1000; ++i)
+        members.members.emplace_back("m" + std::to_string(i), ValueString{"x"});
+    Value nested = ValueInt{1};
+    for (int i = 0; i < 200; ++i) nested = ValueArray{{nested}};
+    std::string accents;
+    for (int i = 0; i < 3000; ++i) accents += "\xC3\xA9";
+    struct Row {
+        const char* why;
+        Value value;
+    };
+    const Row rows[] = {
+        {"a long array", ints},
+        {"a long string of escaped characters", ValueString{std::string(5000, '<')}},
+        {"a long string of two-byte characters", ValueString{accents}},
+        {"long base64 data", ValueBase64{std::string(5000, '\xFF')}},
+        {"many members", members},
+        {"deep nesting", nested},
+        {"a string one byte past the bound", ValueString{std::string(991, 'x')}},
+    };
+    const std::string head = "Wanted: int', got: '", tail = "...'";
+    for (const Row& row : rows) {
+        const std::string whole = printTree(renderValue(row.value));
+        const std::string text = unwrapValue<std::int32_t>(row.value).error();
+        ASSERT_GT(text.size(), head.size() + tail.size()) << row.why;
+        ASSERT_EQ(text.substr(0, head.size()), head) << row.why;
+        ASSERT_EQ(text.substr(text.size() - tail.size()), tail) << row.why;
+        const std::string quoted =
+            text.substr(head.size(), text.size() - head.size() - tail.size());
+        EXPECT_EQ(quoted, whole.substr(0, quoted.size())) << row.why;
+        EXPECT_LE(quoted.size(), 1024u) << row.why;
+        EXPECT_GE(quoted.size(), 1021u) << row.why;
+        EXPECT_TRUE(decodeUTF8(quoted)) << row.why;
+    }
+    const Value fits = ValueString{std::string(990, 'x')};
+    ASSERT_EQ(printTree(renderValue(fits)).size(), 1024u);
+    EXPECT_EQ(unwrapValue<std::int32_t>(fits).error(), head + printTree(renderValue(fits)) + "'");
 }
 
 TEST(XmlRpcMembers, LookUpTheFirstExactNameOnly) {

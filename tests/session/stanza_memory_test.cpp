@@ -50,10 +50,16 @@ namespace {
 const std::string opening =
     "<stream:stream xmlns:stream='http://etherx.jabber.org/streams' id='s'>";
 
+// What became of one stanza: read or not, and what dispatching it gave ("event" or the failure).
+struct Outcome {
+    bool read = false;
+    std::string dispatched;
+};
+
 // Feeds one stanza in 4 KiB pieces and dispatches it; gives the peak of the memory held above
-// what was held before, and whether the stanza was read.
-long long peakWhileRead(const std::string& stanza, bool& read) {
-    read = false;
+// what was held before.
+long long peakWhileRead(const std::string& stanza, Outcome& outcome) {
+    outcome = {};
     StreamParser parser;
     parser.feed(opening);
     (void)parser.next();
@@ -63,33 +69,73 @@ long long peakWhileRead(const std::string& stanza, bool& read) {
         parser.feed(stanza.data() + at, std::min<size_t>(4096, stanza.size() - at));
     if (auto event = parser.next()) {
         if (const auto* s = std::get_if<Stanza>(&*event)) {
-            read = true;
-            (void)dispatchStanza(s->top(), "rpc.test", "urn:qm:events");
+            outcome.read = true;
+            const auto item = dispatchStanza(s->top(), "rpc.test", "urn:qm:events");
+            outcome.dispatched = item ? "event" : item.error();
         }
     }
     return peak.load() - before;
 }
 
-// Any stanza within the bounds costs at most four times its bytes, whatever its shape: 16 MiB
-// of empty elements once took about 780 MB.
+// A notification of `method` whose members are `members` then one named `name` holding an array
+// of small integers that brings the stanza to the size bound.
+std::string notificationWithArray(const std::string& method, const std::string& members,
+                                  const std::string& name) {
+    const std::string close =
+        "</data></array></value></member></struct></value></param>"
+        "</params></methodCall></data></message>";
+    const std::string item = "<value><i4>7</i4></value>";
+    std::string stanza;
+    stanza.reserve(maxStanzaBytes);
+    stanza += "<message from='rpc.test'><data xmlns='urn:qm:events'><methodCall>";
+    stanza += "<methodName>" + method + "</methodName><params><param><value><struct>";
+    stanza += members + "<member><name>" + name + "</name><value><array><data>";
+    while (stanza.size() + item.size() + close.size() <= maxStanzaBytes) stanza += item;
+    return stanza + close;
+}
+
+std::string intMember(const std::string& name, int value) {
+    return "<member><name>" + name + "</name><value><i4>" + std::to_string(value) +
+           "</i4></value></member>";
+}
+
+// Any stanza within the bounds costs at most four times its bytes while it is read and decoded,
+// whatever its shape: 16 MiB of empty elements once took about 780 MB, a notification whose time
+// was a 16 MiB array 317 MiB (the whole array printed into the failure text), and one whose
+// array was wanted 80 MiB (every value read as large as a date-time).
 TEST(StanzaMemory, AHugeStanzaCostsAtMostFourTimesItsBytes) {
     const std::string open = "<message from='rpc.test'><body>", close = "</body></message>";
     const size_t room = maxStanzaBytes - open.size() - close.size();
     std::string empties;
     empties.reserve(room);
     while (empties.size() + 4 <= room) empties += "<a/>";
+    const std::string ids = intMember("cliId", 1) + intMember("catId", 2) + intMember("entId", 3);
+    const std::string pending =
+        "<member><name>pending</name><value><boolean>0</boolean></value>"
+        "</member>";
     struct Case {
         const char* why;
         std::string stanza;
+        std::string dispatched;  // "event", or the start of the failure text
     };
     const Case cases[] = {
-        {"16 MiB of empty elements", open + empties + close},
-        {"a 16 MiB text", open + std::string(room, 'x') + close},
+        {"16 MiB of empty elements", open + empties + close, "Wrong packet"},
+        {"a 16 MiB text", open + std::string(room, 'x') + close, "Wrong packet"},
+        {"a notification carrying a 16 MiB array",
+         notificationWithArray("sellerRoom", ids + pending + intMember("selId", 4), "sellerIds"),
+         "event"},
+        {"a notification whose time is a 16 MiB array",
+         notificationWithArray("sellerClientOffline", "", "time"),
+         "Wanted: int', got: '<value><array><data><value><i4>7</i4\n></value\n>"},
+        {"a notification of an unknown method carrying a 16 MiB array",
+         notificationWithArray("sellerNothing", "", "time"),
+         "(\"sellerNothing\",[(\"time\",ValueArray [ValueInt 7,ValueInt 7,"},
     };
     for (const Case& c : cases) {
-        bool read = false;
-        const long long held = peakWhileRead(c.stanza, read);
-        EXPECT_TRUE(read) << c.why;
+        Outcome outcome;
+        const long long held = peakWhileRead(c.stanza, outcome);
+        EXPECT_TRUE(outcome.read) << c.why;
+        EXPECT_EQ(outcome.dispatched.substr(0, c.dispatched.size()), c.dispatched) << c.why;
         EXPECT_LE(held, 4 * static_cast<long long>(c.stanza.size()))
             << c.why << ": " << held / (1 << 20) << " MiB for " << c.stanza.size() / (1 << 20)
             << " MiB";
