@@ -39,7 +39,7 @@ public:
     void OnUnhandledException() override { OnExceptionInMainLoop(); }
 };
 
-// Shows why the program cannot start, before any window exists, and gives the exit status.
+// Shows why the program cannot start, before any window of it is shown, and gives the exit status.
 int startFailure(const std::string& program, const std::string& why) {
     platform().messageBox(nullptr, why, program, wxOK | wxICON_ERROR | wxCENTRE);
     return 1;

@@ -52,6 +52,8 @@ private:
 
 // Builds the main window with the program's actions and shows it. The start-up update check
 // (actions.runUpdateCheck) runs while the frame is still hidden and empty; it may end the program.
+// A setting it cannot use raises its ConfigError out of here, leaving the hidden frame built so
+// far, which is then safe to destroy.
 MainFrame* mainWindow(GuiActions actions);
 
 }  // namespace qm
