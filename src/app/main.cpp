@@ -3,6 +3,7 @@
 #include "app/program_actions.h"
 #include "platform/platform.h"
 #include "session/engine_conn.h"
+#include "session/config.h"
 #include "session/engine_init.h"
 #include "shell/main_window.h"
 #include "signin/curl_library.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
     bool running = false;
     try {
         qm::initEngine();
+        qm::checkSettings();
         running = wxTheApp->CallOnInit();
         if (!running) status = 1;
         // The relay reads the trust store once the event loop has started, which is when the

@@ -223,4 +223,25 @@ Colour billColour(const std::string& status, const Settings& s) {
     return colour(s, billSettings(status).colour);
 }
 
+void checkSettings(const Settings& s) {
+    for (auto read : {serverHost, serverLocalHost, serverDomain, serverResource, serverComponent,
+                      serverNs, serverVersionUrl, serverExeUrl, exeFileName, serverRegUrl,
+                      serverDownloadUrl, stringsTitle, stringsSignIn, stringsSignOut,
+                      stringsCheckForUpdatesNow, stringsAbout, stringsExit, stringsHide,
+                      stringsShow, stringsTbiconTip, interfaceTbiconblink, interfaceIconbundle,
+                      interfaceMessage, interfacePrivate, interfaceMyMessage,
+                      interfaceHistoryMessage, soundClientOnline, soundMessage})
+        read(s);
+    serverPort(s);
+    serverLocalPort(s);
+    serverPing(s);
+    interfaceBlinkPeriod(s);
+    interfaceTbBlinkPeriod(s);
+    interfaceBlinkOnColor(s);
+    for (const char* status : {"new", "claimed", "cancelled", "done"}) {
+        billTemplate(status, s);
+        billColour(status, s);
+    }
+}
+
 }  // namespace qm

@@ -89,6 +89,10 @@ const std::string& interfaceHistoryMessage(const Settings& s = settings());
 const std::string& soundClientOnline(const Settings& s = settings());
 const std::string& soundMessage(const Settings& s = settings());
 
+// Reads every setting above, so an unusable value is a ConfigError at start-up instead of at its
+// first use deep inside a handler, where it would silently stop the handler part-way.
+void checkSettings(const Settings& s = settings());
+
 // A bill status's history line template and row colour: "new", "claimed", "cancelled", "done"
 // (which reads the "paid" settings); any other status reads those of "new".
 const std::string& billTemplate(const std::string& status, const Settings& s = settings());

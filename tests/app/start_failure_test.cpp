@@ -136,6 +136,10 @@ TEST_F(StartFailure, AnUnusableValueGivesItsBoxThenStatusOne) {
          R"(Key "strings" (Sub [Key "tbicon-tip" (Sub [])]))"},
         {"interface blink-period, with the roster blink timer",
          R"(Key "interface" (Sub [Key "blink-period" (Val "fast")]))"},
+        {"interface message, otherwise first at a visitor's chat line",
+         R"(Key "interface" (Sub [Key "message" (Sub [])]))"},
+        {"sounds client-online, otherwise first when a visitor asks for a seller",
+         R"(Key "sounds" (Sub [Key "client-online" (Sub [])]))"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.read);

@@ -307,6 +307,23 @@ TEST(ConfigAccessors, BadSettingsFailAtTheirOwnFirstUse) {
     }
 }
 
+// The check at start-up reaches every setting, also those first used deep inside a handler.
+TEST(ConfigAccessors, TheStartUpCheckFailsOnAnUnusableValueOfEverySection) {
+    EXPECT_NO_THROW(checkSettings(Settings(configText("[]"))));
+    const char* rows[] = {
+        R"([Key "server" (Sub [Key "exe-url" (Sub [])])])",
+        R"([Key "strings" (Sub [Key "sign-out" (Sub [])])])",
+        R"([Key "interface" (Sub [Key "blink-on-color" (Val "grey")])])",
+        R"([Key "interface" (Sub [Key "history-message" (Sub [])])])",
+        R"([Key "interface" (Sub [Key "claimed-bill-color" (Val "#")])])",
+        R"([Key "interface" (Sub [Key "bill-cancelled" (Sub [])])])",
+        R"([Key "sounds" (Sub [Key "message" (Sub [])])])",
+        R"([Key "sounds" (Val "none")])",
+    };
+    for (const char* bad : rows)
+        EXPECT_THROW(checkSettings(Settings(configText(bad))), ConfigError) << bad;
+}
+
 TEST(ConfigAccessors, AConfigurationTextThatDoesNotParseIsFatal) {
     Settings s(configText("[Key \"a\" Val \"b\"]"));
     EXPECT_THROW(s.config(), ConfigError);
