@@ -3,7 +3,9 @@
 #   1. the headless libraries and their tests under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   2. the threaded engine tests under ThreadSanitizer;
 #   3. the libFuzzer targets, each for a short bounded time;
-#   4. the full build (program, GUI tests under Xvfb, benchmarks built but not run), whose CTest
+#   4. the GUI libraries, the program and the tests of the GUI folders under AddressSanitizer and
+#      UndefinedBehaviorSanitizer, GUI tests and end-to-end runs under Xvfb;
+#   5. the full build (program, GUI tests under Xvfb, benchmarks built but not run), whose CTest
 #      summary closes the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,6 +33,28 @@ echo "== fuzz targets"
 CC=clang CXX=clang++ scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQM_GUI=OFF -DQM_BENCH=OFF -DQM_FUZZ=ON
 ctest --test-dir build-fuzz --output-on-failure -j "$jobs" --no-tests=ignore
+
+echo "== GUI under sanitizers: address, undefined"
+# The headless tests ran in the first stage; here only the GUI folders' tests and what they need.
+gui_dirs=(platform shell signin rooms bills dispatch app)
+gui_targets=(src/app/all)
+for dir in "${gui_dirs[@]}"; do gui_targets+=("tests/$dir/all"); done
+cmake -S . -B build-gui-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQM_GUI=ON -DQM_BENCH=OFF \
+  -DQM_SANITIZE=address,undefined >/dev/null
+cmake --build build-gui-asan --parallel "$jobs" --target "${gui_targets[@]}"
+# Leaks in the toolkit's own libraries are suppressed, ours are reported. GLib hands its small
+# blocks straight to malloc and clears them when freed, so AddressSanitizer sees the toolkit's
+# objects come and go, and a freed widget keeps nothing alive for the leak check.
+gui_failed=0
+for dir in "${gui_dirs[@]}"; do
+  LSAN_OPTIONS=suppressions=$root/tests/support/lsan.supp G_SLICE=always-malloc G_DEBUG=gc-friendly \
+    ctest --test-dir "build-gui-asan/tests/$dir" --output-on-failure -j "$jobs" --timeout 600 ||
+    gui_failed=1
+done
+if ((gui_failed)); then
+  echo "GUI tests under the sanitizers failed" >&2
+  exit 1
+fi
 
 echo "== full build"
 scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_GUI=ON -DQM_BENCH=ON
