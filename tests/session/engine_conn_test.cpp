@@ -47,7 +47,9 @@ struct ReplyCase {
     std::optional<Value> error;
 };
 
-TEST(MatchReply, RunsTheHandlerOnlyForAStructWithAnIntegerTime) {
+// A reply that gives no answer (a fault, or not a struct with an integer "time") runs the handler
+// only when its call asked to hear of it, then with time 0, no result and no error.
+TEST(MatchReply, RunsTheHandlerForAStructWithAnIntegerTimeAndFailuresOnlyWhenAsked) {
     const std::vector<ReplyCase> cases = {
         {"time and result", Return{replyStruct({{"time", ValueInt{5}}, {"result", ValueBool{true}}})},
          true, 5, Value{ValueBool{true}}, std::nullopt},
@@ -60,65 +62,35 @@ TEST(MatchReply, RunsTheHandlerOnlyForAStructWithAnIntegerTime) {
         {"not a struct", Return{Value{ValueInt{5}}}, false, 0, {}, {}},
         {"fault", Fault{4, "refused"}, false, 0, {}, {}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Reactions r;
-        auto conn = test::recordingConn(r);
-        int runs = 0;
-        std::int32_t time = -1;
-        std::optional<Value> result, error;
-        rpcCall(*conn, call("m"), [&](std::int32_t t, std::optional<Value> res, std::optional<Value> err) {
-            ++runs;
-            time = t;
-            result = std::move(res);
-            error = std::move(err);
-        });
-        matchReply(*conn, "0", c.response);
-        EXPECT_EQ(runs, c.runs ? 1 : 0);
-        EXPECT_TRUE(conn->connPending.empty()) << "the entry leaves whatever the reply says";
-        if (c.runs) {
-            EXPECT_EQ(time, c.time);
-            EXPECT_EQ(result, c.result);
-            EXPECT_EQ(error, c.error);
+    for (const FailedReply onFailure : {FailedReply::Ignored, FailedReply::AsNoResult}) {
+        for (const auto& c : cases) {
+            const bool hearsIt = c.runs || onFailure == FailedReply::AsNoResult;
+            SCOPED_TRACE(std::string(c.name) + (hearsIt && !c.runs ? ", failure heard" : ""));
+            Reactions r;
+            auto conn = test::recordingConn(r);
+            int runs = 0;
+            std::int32_t time = -1;
+            std::optional<Value> result, error;
+            rpcCall(
+                *conn, call("m"),
+                [&](std::int32_t t, std::optional<Value> res, std::optional<Value> err) {
+                    ++runs;
+                    time = t;
+                    result = std::move(res);
+                    error = std::move(err);
+                },
+                onFailure);
+            matchReply(*conn, "0", c.response);
+            EXPECT_EQ(runs, hearsIt ? 1 : 0);
+            EXPECT_TRUE(conn->connPending.empty()) << "the entry leaves whatever the reply says";
+            if (hearsIt) {
+                EXPECT_EQ(time, c.time);
+                EXPECT_EQ(result, c.result);
+                EXPECT_EQ(error, c.error);
+            }
+            matchReply(*conn, "0", Return{replyStruct({{"time", ValueInt{1}}})});
+            EXPECT_EQ(runs, hearsIt ? 1 : 0) << "a second reply with the same id finds no handler";
         }
-        matchReply(*conn, "0", Return{replyStruct({{"time", ValueInt{1}}})});
-        EXPECT_EQ(runs, c.runs ? 1 : 0) << "a second reply with the same id finds no handler";
-    }
-}
-
-TEST(MatchReply, AHandlerThatHearsFailuresRunsOnceForEveryReply) {
-    const std::vector<ReplyCase> cases = {
-        {"time and result", Return{replyStruct({{"time", ValueInt{5}}, {"result", ValueBool{true}}})},
-         true, 5, Value{ValueBool{true}}, std::nullopt},
-        {"no time", Return{replyStruct({{"result", ValueBool{true}}})}, true, 0, {}, {}},
-        {"time not an integer", Return{replyStruct({{"time", ValueString{"5"}}})}, true, 0, {}, {}},
-        {"not a struct", Return{Value{ValueInt{5}}}, true, 0, {}, {}},
-        {"fault", Fault{4, "refused"}, true, 0, {}, {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Reactions r;
-        auto conn = test::recordingConn(r);
-        int runs = 0;
-        std::int32_t time = -1;
-        std::optional<Value> result, error;
-        rpcCall(
-            *conn, call("m"),
-            [&](std::int32_t t, std::optional<Value> res, std::optional<Value> err) {
-                ++runs;
-                time = t;
-                result = std::move(res);
-                error = std::move(err);
-            },
-            FailedReply::AsNoResult);
-        matchReply(*conn, "0", c.response);
-        EXPECT_EQ(runs, 1);
-        EXPECT_TRUE(conn->connPending.empty());
-        EXPECT_EQ(time, c.time);
-        EXPECT_EQ(result, c.result);
-        EXPECT_EQ(error, c.error);
-        matchReply(*conn, "0", Fault{4, "again"});
-        EXPECT_EQ(runs, 1) << "a second reply with the same id finds no handler";
     }
 }
 
