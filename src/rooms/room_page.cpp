@@ -256,6 +256,12 @@ RoomPage buildRoomPage(GuiState& gui, const std::string& caption) {
     const wxSize size = frame.GetSize();
     frame.SetSize(size + wxSize(1, 1));
     frame.SetSize(size);
+    // The toolkit sizes a page only as it lays the shown frame out, and places the page's widgets
+    // at the sizes they have before the page hears of its own: a page still at its least size
+    // would show a history view too low for the view's scroll bar. So the page gets the
+    // notebook's page area at once, also while the frame is hidden (a room that comes while the
+    // seller works from the taskbar icon).
+    pageWindow->SetSize(pageArea(book));
     keepSpare(book);
     return RoomPage{cell, page};
 }

@@ -187,6 +187,39 @@ TEST_F(RoomPages, ASpareMadeForAnotherNotebookHeightIsNotUsed) {
     EXPECT_NEAR(page.gui.pagePanel->GetSize().y, half, 8);
 }
 
+// The seller works from the taskbar icon: the window is hidden from the taskbar menu when a room
+// page comes with its history, and shown again from the menu. The toolkit lays out no page of a
+// hidden window, so the page is laid out in the notebook at once, as it will show; else it would
+// show first at its least size, its history view too low for its scroll bar (the toolkit then
+// prints a Gtk-CRITICAL, which fails the test).
+TEST_F(RoomPages, APageThatComesWhileTheWindowIsHiddenIsLaidOutBeforeItShows) {
+    const struct {
+        const char* what;
+        bool fromSpare;
+    } cases[] = {{"made at once", false}, {"made from the spare", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        if (c.fromSpare) buildRoomPage(gui(), "first");
+        TrayMenu& menu = frame->trayMenu();
+        pickMenuItem(*menu.menu, menu.showHideId);
+        ASSERT_FALSE(gui().mainFrame->IsShown());
+        RoomPage page = c.fromSpare ? pageFromSpare("visitor") : buildRoomPage(gui(), "visitor");
+        for (int i = 0; i < 12; ++i) appendLine(*page.gui.historyView, "line " + std::to_string(i));
+        pumpFor(std::chrono::milliseconds(100));
+        const int pageHeight = page.gui.pageWindow->GetSize().y;
+        const int historyHeight = page.gui.historyView->GetSize().y;
+
+        pickMenuItem(*menu.menu, menu.showHideId);
+        ASSERT_TRUE(gui().mainFrame->IsShown());
+        expectStartLayout(page);
+        // Laid out while hidden as it shows.
+        EXPECT_EQ(pageHeight, page.gui.pageWindow->GetSize().y);
+        EXPECT_EQ(historyHeight, page.gui.historyView->GetSize().y);
+    }
+}
+
 TEST_F(RoomPages, ALinkClickOpensOnlyADetectedAddress) {
     std::vector<std::string> opened;
     Platform fake = platform();
