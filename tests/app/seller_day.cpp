@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -46,6 +47,14 @@ bool check(bool ok, const std::string& step) {
 }
 
 void pause(std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }
+
+// The first line of the file that holds `text`, if any.
+std::optional<std::string> lineWith(const fs::path& file, const std::string& text) {
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(text) != std::string::npos) return line;
+    return std::nullopt;
+}
 
 // The day's desk, with each step checked.
 class Day {
@@ -303,6 +312,11 @@ int main(int argc, char** argv) {
               "sellerRoomInvitePeer sellerBillNew sellerBillDone sellerRoomAccept clientOnline "
               "sellerOnline sellerOnline sellerRoomHistory sellerGetBills sellerRoomLeave ",
           "the service received these calls and no other: " + received);
+
+    // GTK prints a critical message when it is made to give a widget less room than it needs.
+    const auto critical = lineWith(work / "program.log", "-CRITICAL");
+    check(!critical, "the program printed no critical message of the toolkit" +
+                         (critical ? ": " + *critical : std::string()));
 
     std::cout << (failures ? "FAILED" : "PASSED") << " (screenshots in " << shots << ")" << std::endl;
     day.stop();

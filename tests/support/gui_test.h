@@ -12,7 +12,8 @@
 //     (fill fields, click a button) while the dialog is on screen;
 //   - a dialog with no queued reply fails the test and is closed with wxID_CANCEL, and a driven
 //     dialog still open after `kDialogLimit` fails the test and is closed, so a test never hangs.
-// `pumpUntil` runs the event loop until a condition holds, bounded in time.
+// A critical message of GTK or GLib (a Gtk-CRITICAL on stderr) fails the test that runs when it
+// comes. `pumpUntil` runs the event loop until a condition holds, bounded in time.
 //
 // Register a GUI test program with
 //   qm_add_gui_test(NAME SOURCES ... LIBS gui_test_main <libraries under test>)

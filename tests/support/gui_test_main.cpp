@@ -1,5 +1,6 @@
 // The main of the GUI test programs: wxWidgets started once, the tests run from inside its event
-// loop, wx assertions turned into test failures and modal dialogs driven through a hook.
+// loop, wx assertions and the toolkit's critical messages turned into test failures and modal
+// dialogs driven through a hook.
 #include "gui_test.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +14,25 @@
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
+#include <cstddef>
 #include <deque>
 #include <memory>
+#include <string_view>
 #include <thread>
+
+#ifdef __WXGTK__
+// GLib's structured log writer, declared here alone: GLib's headers are not among the build's.
+extern "C" {
+struct QmGLogField {
+    const char* key;
+    const void* value;
+    long length;  // -1: a string ending in NUL
+};
+using QmGLogWriter = int (*)(int level, const QmGLogField* fields, std::size_t count, void* data);
+void g_log_set_writer_func(QmGLogWriter writer, void* data, void (*destroy)(void*));
+int g_log_writer_default(int level, const QmGLogField* fields, std::size_t count, void* data);
+}
+#endif
 
 namespace qm::test {
 namespace {
@@ -121,6 +138,30 @@ void failOnAssert(const wxString& file, int line, const wxString& func, const wx
         << "wx assertion failed in " << utf8(func) << ": " << utf8(cond) << " " << utf8(msg);
 }
 
+#ifdef __WXGTK__
+std::string_view logField(const QmGLogField& field) {
+    if (!field.value) return {};
+    const auto* text = static_cast<const char*>(field.value);
+    return field.length < 0 ? std::string_view(text) : std::string_view(text, field.length);
+}
+
+// A critical message of GTK or GLib (GTK prints one when it is told to give a widget less room
+// than the widget needs, among others) fails the current test; every message is still printed.
+int failOnCritical(int level, const QmGLogField* fields, std::size_t count, void* data) {
+    constexpr int kLevelCritical = 1 << 3;  // G_LOG_LEVEL_CRITICAL
+    if (level & kLevelCritical) {
+        std::string_view domain = "?", message;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string_view key = fields[i].key ? fields[i].key : "";
+            if (key == "GLIB_DOMAIN") domain = logField(fields[i]);
+            if (key == "MESSAGE") message = logField(fields[i]);
+        }
+        ADD_FAILURE() << domain << "-CRITICAL: " << message;
+    }
+    return g_log_writer_default(level, fields, count, data);
+}
+#endif
+
 class FreshDialogs : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo&) override { clearDialogs(); }
 };
@@ -208,6 +249,9 @@ wxIMPLEMENT_APP_NO_MAIN(qm::test::TestApp);
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new qm::test::FreshDialogs);
+#ifdef __WXGTK__
+    g_log_set_writer_func(qm::test::failOnCritical, nullptr, nullptr);  // once per process
+#endif
     int wxStatus = wxEntry(argc, argv);
     return qm::test::testStatus != 0 ? qm::test::testStatus : wxStatus;
 }
