@@ -100,22 +100,26 @@ struct DebugWriter {
         appendQuoted(out, v.bytes, limit);
     }
     void operator()(const ValueStruct& v) {
-        out += "ValueStruct [";
-        for (std::size_t i = 0; i < v.members.size() && out.size() < limit; ++i) {
-            if (i) out += ',';
-            out += '(';
-            appendQuoted(out, v.members[i].first, limit);
-            out += ',';
-            value(v.members[i].second);
-            out += ')';
-        }
-        out += ']';
+        out += "ValueStruct ";
+        members(v.members);
     }
     void operator()(const ValueArray& v) {
         out += "ValueArray ";
         sequence(v.items);
     }
 
+    void members(const Members& list) {
+        out += '[';
+        for (std::size_t i = 0; i < list.size() && out.size() < limit; ++i) {
+            if (i) out += ',';
+            out += '(';
+            appendQuoted(out, list[i].first, limit);
+            out += ',';
+            value(list[i].second);
+            out += ')';
+        }
+        out += ']';
+    }
     void sequence(const std::vector<Value>& items) {
         out += '[';
         for (std::size_t i = 0; i < items.size() && out.size() < limit; ++i) {
@@ -128,13 +132,13 @@ struct DebugWriter {
 
 }  // namespace
 
-void appendDebugText(std::string& out, const Value& value, std::size_t limit) {
-    DebugWriter{out, limit}.value(value);
+void appendDebugMembers(std::string& out, const Members& members, std::size_t limit) {
+    DebugWriter{out, limit}.members(members);
 }
 
 std::string debugText(const Value& value) {
     std::string out;
-    appendDebugText(out, value, std::string::npos);
+    DebugWriter{out, std::string::npos}.value(value);
     return out;
 }
 

@@ -107,11 +107,12 @@ std::string debugText(ValueType type);
 // A text in double quotes with '"' and '\' escaped, control characters as \DDD.
 std::string quoted(const std::string& text);
 
-// The quoted text and the debug text of a value written into `out`, stopping once `out` holds
-// `limit` bytes: what they write past that point is no longer the text, and the caller cuts it
-// off (cutText, codec/utf8.h). They cost what they write, however large the value.
+// A quoted text, and members as a struct's debug text shows them ([("name",<debug text>),...]),
+// written into `out`, stopping once `out` holds `limit` bytes: what they write past that point is
+// no longer the text, and the caller cuts it off (cutText, codec/utf8.h). They cost what they
+// write, however large the values.
 void appendQuoted(std::string& out, std::string_view text, std::size_t limit);
-void appendDebugText(std::string& out, const Value& value, std::size_t limit);
+void appendDebugMembers(std::string& out, const Members& members, std::size_t limit);
 
 // The most of a server's value that a failure text quotes: such texts go to the debug log, and a
 // value may be as large as a stanza.

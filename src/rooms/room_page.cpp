@@ -138,13 +138,14 @@ RoomGui makePage(wxNotebook& book, int lowerPane) {
     // its own best size, and a list made at the default size would widen the Bills box for good.
     auto* billsList = new wxListCtrl(billsBox, wxID_ANY, wxDefaultPosition,
                                      wxSize(kBillsWidth, -1), wxLC_REPORT | wxCLIP_CHILDREN);
-    const int idWidth = columnWidth(*billsList, "999999", 30);
-    const int priceWidth = columnWidth(*billsList, "9999.99", 50);
+    constexpr int kIdWidth = 30, kTitleWidth = 100, kPriceWidth = 50;
+    const int idWidth = columnWidth(*billsList, "999999", kIdWidth);
+    const int priceWidth = columnWidth(*billsList, "9999.99", kPriceWidth);
     billsList->InsertColumn(0, "ID", wxLIST_FORMAT_RIGHT, idWidth);
-    billsList->InsertColumn(1, "Title", wxLIST_FORMAT_LEFT, 100);
+    billsList->InsertColumn(1, "Title", wxLIST_FORMAT_LEFT, kTitleWidth);
     billsList->InsertColumn(2, "Price", wxLIST_FORMAT_RIGHT, priceWidth);
     // The Bills box grows by what the id and price columns take beyond their usual widths.
-    const int billsWidth = kBillsWidth + (idWidth - 30) + (priceWidth - 50);
+    const int billsWidth = kBillsWidth + (idWidth - kIdWidth) + (priceWidth - kPriceWidth);
     billsColumn->Add(billsList, 1, wxEXPAND, 0);
     billsColumn->SetItemMinSize(billsList, billsWidth, -1);
 

@@ -208,16 +208,9 @@ std::string unknownMethodText(const std::string& method, const Members& members)
     const std::size_t limit = quotedValueBytes + 1;  // one byte more tells whether the text goes on
     std::string out = "(";
     appendQuoted(out, method, limit);
-    out += ",[";
-    for (std::size_t i = 0; i < members.size() && out.size() < limit; ++i) {
-        if (i) out += ',';
-        out += '(';
-        appendQuoted(out, members[i].first, limit);
-        out += ',';
-        appendDebugText(out, members[i].second, limit);
-        out += ')';
-    }
-    out += "])";
+    out += ',';
+    appendDebugMembers(out, members, limit);
+    out += ')';
     cutText(out, quotedValueBytes);
     return out;
 }
