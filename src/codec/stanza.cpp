@@ -132,13 +132,19 @@ void StanzaBuilder::reset() {
     s_.first_.reserve(256);
     open_.clear();
     textAt_ = none;
-    names_.assign(64, 0);
-    namesUsed_.clear();
+    names_ = std::vector<std::uint32_t>(64, 0);
+    std::vector<std::uint32_t>().swap(namesUsed_);
     keyed_ = false;
+    roomAtStart_ = heldBytes();
+}
+
+std::size_t StanzaBuilder::heldBytes() const {
+    return s_.memory() + (names_.capacity() + namesUsed_.capacity() + open_.capacity()) * 4;
 }
 
 std::size_t StanzaBuilder::memory() const {
-    return s_.memory() + names_.capacity() * 4;
+    const std::size_t held = heldBytes();
+    return held > roomAtStart_ ? held - roomAtStart_ : 0;
 }
 
 void StanzaBuilder::push(NodeKind kind, std::uint32_t payload, std::uint32_t arg) {
@@ -339,10 +345,16 @@ Stanza StanzaBuilder::take() {
         out = std::exchange(s_, Stanza(Stanza::Nothing{}));
         s_.first_.reserve(256);
     }
-    for (const std::uint32_t i : namesUsed_) names_[i] = 0;
-    namesUsed_.clear();
-    if (names_.size() > 1024) names_.assign(64, 0);
+    if (s_.chars_.capacity() > keptRoom) std::string().swap(s_.chars_);
+    if (names_.size() > keptNames) {
+        names_ = std::vector<std::uint32_t>(64, 0);
+        std::vector<std::uint32_t>().swap(namesUsed_);
+    } else {
+        for (const std::uint32_t i : namesUsed_) names_[i] = 0;
+        namesUsed_.clear();
+    }
     keyed_ = false;
+    roomAtStart_ = heldBytes();
     return out;
 }
 

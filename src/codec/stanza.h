@@ -189,7 +189,8 @@ class StanzaBuilder {
     // True when this closed the stanza's element: take() gives the stanza.
     bool close();
     Stanza take();
-    // Bytes held for the stanza being built.
+    // Bytes the stanza being built has taken: the room kept from earlier stanzas for reuse is not
+    // counted, so each stanza is judged by what it holds.
     std::size_t memory() const;
     // Drops what was built and the memory it held.
     void reset();
@@ -206,6 +207,12 @@ class StanzaBuilder {
     void rehash(std::size_t size);
     std::uint32_t nulText(const char* text);
     void endText() { textAt_ = none; }
+    std::size_t heldBytes() const;
+
+    // Room kept for the next stanza: what a small stanza needs. A huge stanza's text and name
+    // table are let go rather than held for the rest of the session.
+    static constexpr std::size_t keptRoom = 64 << 10;
+    static constexpr std::size_t keptNames = 1024;
 
     static constexpr std::uint32_t none = ~0u;
     Stanza s_;
@@ -213,7 +220,8 @@ class StanzaBuilder {
     std::uint32_t textAt_ = none;       // the text node being extended
     std::vector<std::uint32_t> names_;  // name offsets + 1 by hash; 0 is free
     std::vector<std::uint32_t> namesUsed_;
-    bool keyed_ = false;  // names_ is under the keyed hash, for this stanza (see name())
+    bool keyed_ = false;           // names_ is under the keyed hash, for this stanza (see name())
+    std::size_t roomAtStart_ = 0;  // heldBytes() when this stanza began
 };
 
 // Equal when they hold the same tree.

@@ -482,6 +482,73 @@ TEST(StreamReader, NamesWithCollidingHashesCostLinearTime) {
         << "ordinary names: " << ordinaryTime << " s, colliding names: " << collidingTime << " s";
 }
 
+// An ordinary notification, as the server sends it after sign-in.
+const std::string userSellers =
+    "<message from='rpc.chat.example.net' to='seller7@chat.example.net/desk'>"
+    "<data xmlns='quillmere:notify'><methodCall><methodName>userSellers</methodName><params>"
+    "<param><value><struct><member><name>accountId</name><value><i4>11</i4></value></member>"
+    "<member><name>sellers</name><value><array><data><value><struct>"
+    "<member><name>entId</name><value><i4>2</i4></value></member>"
+    "<member><name>entName</name><value><string>Tea House</string></value></member>"
+    "<member><name>nick</name><value><string>Ann</string></value></member>"
+    "</struct></value></data></array></value></member></struct></value></param>"
+    "</params></methodCall></data></message>";
+
+// A message carrying `names` attributes of distinct names.
+std::string manyNames(size_t names) {
+    std::string stanza = "<message";
+    for (size_t i = 0; i < names; ++i) stanza += " a" + std::to_string(i) + "='x'";
+    return stanza + "/>";
+}
+
+// What the reader keeps after a large stanza to reuse for the next one is not that stanza's: an
+// ordinary notification read afterwards, however thinly its bytes arrive, is judged by what it
+// holds itself. A name table grown to a mebibyte (from 65,536 names on) or the text buffer of a
+// text just under a mebibyte used to count against it, and the valid notification ended the
+// stream.
+TEST(StreamReader, AStanzaIsNotChargedForTheRoomAnEarlierOneLeft) {
+    struct Case {
+        const char* why;
+        std::string first;
+    };
+    const Case cases[] = {
+        {"1,000 names", manyNames(1000)},
+        {"65,535 names", manyNames(65535)},
+        {"65,536 names", manyNames(65536)},
+        {"100,000 names", manyNames(100000)},
+        {"300,000 names", manyNames(300000)},
+        {"a text just under a mebibyte", "<m>" + std::string((1 << 20) - 100, 't') + "</m>"},
+    };
+    const Tree expected = treeOf(std::get<Stanza>(*[] {
+        StreamParser parser;
+        parser.feed(opening + userSellers);
+        (void)parser.next();
+        return parser.next();
+    }()));
+    for (const Case& c : cases) {
+        for (const size_t piece : {size_t(1), size_t(20), size_t(100), size_t(512), size_t(4096)}) {
+            SCOPED_TRACE(std::string(c.why) + ", then pieces of " + std::to_string(piece));
+            StreamParser parser;
+            parser.feed(opening + c.first);
+            for (size_t at = 0; at < userSellers.size(); at += piece)
+                parser.feed(userSellers.data() + at, std::min(piece, userSellers.size() - at));
+            std::vector<Seen> events;
+            while (auto event = parser.next()) {
+                events.push_back(seen(std::move(*event)));
+                if (std::holds_alternative<Failure>(events.back())) break;
+            }
+            if (const auto* failure = std::get_if<Failure>(&events.back())) {
+                ADD_FAILURE() << failure->text << ", after " << events.size() - 2 << " stanzas";
+            } else if (events.size() != 3) {
+                ADD_FAILURE() << events.size() << " events, not the id and two stanzas";
+            } else {
+                EXPECT_TRUE(std::holds_alternative<Tree>(events[1]));
+                EXPECT_EQ(events[2], Seen(expected));
+            }
+        }
+    }
+}
+
 TEST(StreamReader, StanzaContentIsKeptAsRead) {
     const auto events = readAll(
         opening + "<m> <?pi x?><!--c--><b>1</b>\n</m><!--between--><?pi?></stream:stream>", 3);

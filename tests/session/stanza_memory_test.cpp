@@ -99,6 +99,29 @@ std::string intMember(const std::string& name, int value) {
            "</i4></value></member>";
 }
 
+// What the reader keeps from a huge stanza once that stanza has been handed out and dropped:
+// room for the next small one, not the huge one's name table (6 MiB kept for the rest of the
+// session after 300,000 names) or its text buffer (1 MiB after a text just under a mebibyte).
+TEST(StanzaMemory, AHugeStanzaLeavesLittleBehindOnceTaken) {
+    std::string manyNames = "<message";
+    for (int i = 0; i < 300000; ++i) manyNames += " a" + std::to_string(i) + "='x'";
+    const std::string names = manyNames + "/>";
+    const std::string text = "<m>" + std::string((1 << 20) - 100, 't') + "</m>";
+    for (const std::string* stanza : {&names, &text}) {
+        StreamParser parser;
+        parser.feed(opening);
+        (void)parser.next();
+        const long long before = live.load();
+        for (size_t at = 0; at < stanza->size(); at += 4096)
+            parser.feed(stanza->data() + at, std::min<size_t>(4096, stanza->size() - at));
+        auto event = parser.next();
+        ASSERT_TRUE(event && std::holds_alternative<Stanza>(*event)) << stanza->substr(0, 20);
+        event.reset();
+        EXPECT_LE(live.load() - before, 256 << 10)
+            << stanza->substr(0, 20) << ": " << (live.load() - before) / 1024 << " KiB kept";
+    }
+}
+
 // Any stanza within the bounds costs at most four times its bytes while it is read and decoded,
 // whatever its shape: 16 MiB of empty elements once took about 780 MB, a notification whose time
 // was a 16 MiB array 317 MiB (the whole array printed into the failure text), and one whose
