@@ -14,8 +14,10 @@ cd "$root"
 scripts/install-deps.sh
 
 jobs=$(nproc)
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# A sanitizer's report ends the program with a status of its own (86, not the usual 1), so a test
+# that expects the program's own failure status cannot take a report for it.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:exitcode=86
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=86
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 echo "== sanitizers: address, undefined"

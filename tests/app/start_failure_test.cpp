@@ -3,9 +3,11 @@
 // and once the box is closed it ends with status 1 (not by a signal on the way out). Run under
 // an X server (xvfb-run).
 //
-// The values are read at different stages of the start: by the relay before the GUI exists, in
-// the empty frame before the GUI state is made, and after it. The sounds are not among them:
-// they are read at their first play.
+// The server port is read as the relay starts, before the GUI toolkit is used; every other
+// setting is read by the settings check that runs before the main window is built, so each row
+// below ends there, whichever section its value belongs to and however late the program would
+// first use it. A sanitizer's report on the way out is a failure of its own, whatever the status:
+// UndefinedBehaviorSanitizer, for one, ends the program with status 1 by default.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -57,6 +59,12 @@ std::optional<std::string> waitTitled(const std::string& title, std::chrono::mil
         std::this_thread::sleep_for(100ms);
     } while (Clock::now() < deadline);
     return std::nullopt;
+}
+
+// A report of AddressSanitizer, LeakSanitizer or UndefinedBehaviorSanitizer.
+bool holdsSanitizerReport(const std::string& log) {
+    return log.find("Sanitizer") != std::string::npos ||
+           log.find("runtime error:") != std::string::npos;
 }
 
 bool waitEnd(ChildProcess& app, std::chrono::milliseconds limit) {
@@ -126,19 +134,19 @@ TEST_F(StartFailure, AnUnusableValueGivesItsBoxThenStatusOne) {
         const char* entry;  // the configuration entry that spoils it
     };
     const Row rows[] = {
-        {"server port, by the relay before the GUI",
+        {"server port, read as the relay starts",
          R"(Key "server" (Sub [Key "port" (Val "none")]))"},
-        {"server version-url, by the update check in the empty frame",
+        {"server version-url, a text that is a section",
          R"(Key "server" (Sub [Key "version-url" (Sub [])]))"},
-        {"server ping, once the GUI state exists",
+        {"server ping, a number that is not one",
          R"(Key "server" (Sub [Key "ping" (Val "often")]))"},
-        {"strings tbicon-tip, with the taskbar icon",
+        {"strings tbicon-tip, a text that is a section",
          R"(Key "strings" (Sub [Key "tbicon-tip" (Sub [])]))"},
-        {"interface blink-period, with the roster blink timer",
+        {"interface blink-period, a number that is not one",
          R"(Key "interface" (Sub [Key "blink-period" (Val "fast")]))"},
-        {"interface message, otherwise first at a visitor's chat line",
+        {"interface message, a template otherwise first read at a visitor's chat line",
          R"(Key "interface" (Sub [Key "message" (Sub [])]))"},
-        {"sounds client-online, otherwise first when a visitor asks for a seller",
+        {"sounds client-online, otherwise first read when a visitor asks for a seller",
          R"(Key "sounds" (Sub [Key "client-online" (Sub [])]))"},
     };
     for (const Row& row : rows) {
@@ -153,6 +161,7 @@ TEST_F(StartFailure, AnUnusableValueGivesItsBoxThenStatusOne) {
         pressKeys(*box, {"Return"});
         ASSERT_TRUE(waitEnd(*app, 10000ms)) << "still running after the box was closed";
         EXPECT_EQ(app->exitStatus(), 1) << "(-1: ended by a signal)";
+        EXPECT_FALSE(holdsSanitizerReport(lastLog())) << lastLog();
     }
 }
 

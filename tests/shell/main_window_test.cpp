@@ -9,6 +9,8 @@
 #include <wx/splitter.h>
 #include <wx/treectrl.h>
 
+#include <stdexcept>
+
 namespace qm::test {
 namespace {
 
@@ -142,6 +144,25 @@ TEST(MainWindowStart, TheStartupCheckRunsWhileTheFrameIsHiddenAndEmpty) {
     EXPECT_TRUE(hiddenAndEmpty);
     EXPECT_TRUE(frame->IsShown());
     delete frame;
+}
+
+// A failure while the frame is being built, before its GUI state exists, leaves the frame to the
+// toolkit's clean-up, which deletes it with no state and no session behind it. Every setting is
+// checked before the frame is made, so in the program only a failure of the start-up check itself
+// (or of the toolkit) gets here; the check is made to fail for that.
+TEST(MainWindowStart, AFrameLeftWithoutItsStateIsDeletedCleanly) {
+    GuiActions actions;
+    actions.runUpdateCheck = [](bool, const std::function<void()>&) {
+        throw std::runtime_error("the start-up check failed");
+    };
+    const size_t before = wxTopLevelWindows.GetCount();
+    EXPECT_THROW(mainWindow(actions), std::runtime_error);
+    ASSERT_EQ(wxTopLevelWindows.GetCount(), before + 1);
+    auto* left = dynamic_cast<MainFrame*>(wxTopLevelWindows.GetLast()->GetData());
+    ASSERT_NE(left, nullptr);
+    EXPECT_FALSE(left->IsShown());
+    delete left;
+    EXPECT_EQ(wxTopLevelWindows.GetCount(), before);
 }
 
 }  // namespace
