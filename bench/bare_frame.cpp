@@ -43,7 +43,7 @@ public:
         panel->SetSizer(frameSizer);
         frameSizer->SetSizeHints(panel);
         tray_.SetIcon(wxArtProvider::GetIcon(wxART_INFORMATION, wxART_OTHER, wxSize(16, 16)),
-                      "Quillmere");
+                      "QuillMere");
         SetClientSize(710, 400);
     }
     ~BareFrame() override { tray_.RemoveIcon(); }

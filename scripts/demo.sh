@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The demo: the whole service on this machine and the program signed in to it.
+# The demo: the whole service on this machine and the program, ready for the seller to sign in
+# to it.
 #
-# Installs what is missing and builds (as scripts/start.sh does), then starts, all on loopback and
+# Installs what is missing and builds the program (as scripts/start.sh does; the service is
+# Prosody and Python, which need no build), then starts, all on loopback and
 # all in a fresh temporary folder: a certificate authority and the XMPP server's certificate,
 # Prosody with the service's login module and a seller account, the service's component playing
 # a stream of visitors (who arrive, ask for a seller, write, pay bills and leave), a version file
@@ -20,7 +22,7 @@ cd "$root"
 program=${QM_DEMO_PROGRAM:-}
 if [ -z "$program" ]; then
   scripts/install-deps.sh
-  scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_GUI=ON -DQM_BENCH=ON
+  scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_GUI=ON -DQM_BENCH=ON -- quillmere
   program=$root/build/src/app/quillmere
 fi
 [ -x "$program" ] || { echo "demo: $program is not built" >&2; exit 1; }
@@ -56,7 +58,7 @@ wait_port() {
 
 # Certificates: a private authority, trusted only by the program started below.
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 \
-  -subj "/CN=Quillmere demo authority" -keyout "$work/ca.key" -out "$work/ca.crt" 2>/dev/null
+  -subj "/CN=QuillMere demo authority" -keyout "$work/ca.key" -out "$work/ca.crt" 2>/dev/null
 openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=localhost" \
   -keyout "$work/localhost.key" -out "$work/localhost.csr" 2>/dev/null
 printf 'basicConstraints=critical,CA:FALSE\nextendedKeyUsage=serverAuth\nsubjectAltName=DNS:localhost,IP:127.0.0.1\n' \

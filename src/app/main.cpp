@@ -20,7 +20,7 @@
 namespace qm {
 namespace {
 
-class QuillmereApp : public wxApp {
+class QuillMereApp : public wxApp {
 public:
     bool OnInit() override {
         mainWindow(programActions());
@@ -49,7 +49,7 @@ int startFailure(const std::string& program, const std::string& why) {
 }  // namespace
 }  // namespace qm
 
-wxIMPLEMENT_APP_NO_MAIN(qm::QuillmereApp);
+wxIMPLEMENT_APP_NO_MAIN(qm::QuillMereApp);
 
 int main(int argc, char** argv) {
     const std::string program =

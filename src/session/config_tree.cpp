@@ -51,7 +51,7 @@ const Config& defaultConfig() {
                 val("sign-out", "Sign Out"),
                 val("hide", "Hide"),
                 val("show", "Show"),
-                val("tbicon-tip", "Quillmere"),
+                val("tbicon-tip", "QuillMere"),
             }),
         sub("interface",
             {

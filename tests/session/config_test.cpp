@@ -47,7 +47,7 @@ TEST(ConfigDefaults, AccessorsGiveTheBuiltInValues) {
     EXPECT_EQ(serverNs(s), "quillmere:notify");
     EXPECT_EQ(exeFileName(s), "quillmere_setup.exe");
     EXPECT_EQ(stringsAbout(s), "About..");
-    EXPECT_EQ(stringsTbiconTip(s), "Quillmere");
+    EXPECT_EQ(stringsTbiconTip(s), "QuillMere");
     EXPECT_EQ(interfaceBlinkPeriod(s), 500);
     EXPECT_EQ(interfaceTbBlinkPeriod(s), 500);
     EXPECT_EQ(interfaceBlinkOnColor(s), 0xC0C0C0u);

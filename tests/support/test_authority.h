@@ -23,7 +23,7 @@ struct CertificateFiles {
 class TestAuthority {
 public:
     // Generates the authority's key and self-signed certificate in a fresh temporary directory.
-    explicit TestAuthority(const std::string& commonName = "Quillmere Test Authority");
+    explicit TestAuthority(const std::string& commonName = "QuillMere Test Authority");
     ~TestAuthority();
     TestAuthority(const TestAuthority&) = delete;
     TestAuthority& operator=(const TestAuthority&) = delete;
