@@ -36,8 +36,8 @@ MainFrame::~MainFrame() {
     if (tray_ && !wxTheApp->IsScheduledForDestruction(tray_.get())) delete tray_.get();
     // The windows go while the GUI state their handlers refer to is still there (a bills list
     // with rows, for one, sends events as it is destroyed), and after every session thread,
-    // which posts to them. A frame whose building failed before its GUI state was made (a
-    // setting that cannot be used) has no state and has never started a session.
+    // which posts to them. A frame whose building failed before its GUI state was made (the
+    // start-up check failed, say) has no state and has never started a session.
     if (gui_) endSessions(*gui_->guiConn);
     DestroyChildren();
     gui_.reset();
