@@ -132,10 +132,14 @@ void StanzaBuilder::reset() {
     s_.first_.reserve(256);
     open_.clear();
     textAt_ = none;
-    names_ = std::vector<std::uint32_t>(64, 0);
-    std::vector<std::uint32_t>().swap(namesUsed_);
+    freshNameTable();
     keyed_ = false;
     roomAtStart_ = heldBytes();
+}
+
+void StanzaBuilder::freshNameTable() {
+    names_ = std::vector<std::uint32_t>(64, 0);
+    std::vector<std::uint32_t>().swap(namesUsed_);
 }
 
 std::size_t StanzaBuilder::heldBytes() const {
@@ -347,8 +351,7 @@ Stanza StanzaBuilder::take() {
     }
     if (s_.chars_.capacity() > keptRoom) std::string().swap(s_.chars_);
     if (names_.size() > keptNames) {
-        names_ = std::vector<std::uint32_t>(64, 0);
-        std::vector<std::uint32_t>().swap(namesUsed_);
+        freshNameTable();
     } else {
         for (const std::uint32_t i : namesUsed_) names_[i] = 0;
         namesUsed_.clear();

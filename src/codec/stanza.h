@@ -208,6 +208,8 @@ class StanzaBuilder {
     std::uint32_t nulText(const char* text);
     void endText() { textAt_ = none; }
     std::size_t heldBytes() const;
+    // A small empty name table, its memory its own (a cleared vector keeps its room).
+    void freshNameTable();
 
     // Room kept for the next stanza: what a small stanza needs. A huge stanza's text and name
     // table are let go rather than held for the rest of the session.
